@@ -1,0 +1,210 @@
+#include "os/os.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+
+namespace os {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string reason(int err) { return std::strerror(err); }
+
+// The program file: a name with "/" as it stands, else the first
+// executable of that name on PATH.
+fs::path resolve_program(const fs::path& program) {
+    const std::string name = program.string();
+    if (name.empty()) throw Error("cannot start a program without a name");
+    if (name.find('/') != std::string::npos) return program;
+    const char* path_env = std::getenv("PATH");
+    const std::string search = path_env && *path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t begin = 0;
+    while (begin <= search.size()) {
+        const std::size_t end = std::min(search.find(':', begin), search.size());
+        const fs::path candidate = fs::path(search.substr(begin, end - begin)) / program;
+        if (end > begin && access(candidate.c_str(), X_OK) == 0) return candidate;
+        begin = end + 1;
+    }
+    throw Error("cannot start " + name + ": not found on PATH");
+}
+
+// Starts the program detached: the intermediate child exits at once and is
+// reaped here, the program itself is adopted by init, so no zombie is left
+// and nobody waits for it. An exec failure comes back through a pipe that
+// closes by itself when the exec succeeds.
+void spawn_detached(const fs::path& program, const std::vector<std::string>& args) {
+    const fs::path file = resolve_program(program);
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    int pipefd[2];
+    if (pipe2(pipefd, O_CLOEXEC) != 0) throw Error("cannot start " + file.string() + ": " + reason(errno));
+    const pid_t child = fork();
+    if (child < 0) {
+        const int err = errno;
+        close(pipefd[0]);
+        close(pipefd[1]);
+        throw Error("cannot start " + file.string() + ": " + reason(err));
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        close(pipefd[0]);
+        const pid_t grandchild = fork();
+        if (grandchild == 0) {
+            setsid();
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            struct sigaction dfl {};
+            dfl.sa_handler = SIG_DFL;
+            sigaction(SIGPIPE, &dfl, nullptr);
+            execv(file.c_str(), argv.data());
+        }
+        if (grandchild > 0) _exit(0);
+        const int err = errno;  // the fork or the exec failed
+        [[maybe_unused]] const ssize_t n = write(pipefd[1], &err, sizeof err);
+        _exit(127);
+    }
+    close(pipefd[1]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int err = 0;
+    ssize_t n;
+    while ((n = read(pipefd[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    close(pipefd[0]);
+    if (n == static_cast<ssize_t>(sizeof err)) throw Error("cannot start " + file.string() + ": " + reason(err));
+}
+
+class RealDesktop : public Desktop {
+public:
+    // Absolute, so that no target can read as an option of xdg-open.
+    void open(const fs::path& target) override { spawn_detached("xdg-open", {fs::absolute(target).string()}); }
+    void start(const fs::path& program, const std::vector<std::string>& args) override {
+        spawn_detached(program, args);
+    }
+};
+
+Current<Desktop, RealDesktop> current;
+
+bool valid_lock_name(std::string_view name) {
+    if (name.empty() || name.front() == '.') return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- Desktop -------------------------------------------------------------------
+
+Desktop& desktop() { return current.get(); }
+
+std::shared_ptr<Desktop> set_desktop(std::shared_ptr<Desktop> d) { return current.set(std::move(d)); }
+
+void RecordingDesktop::open(const fs::path& target) { requests_.push_back({Request::open, target, {}}); }
+
+void RecordingDesktop::start(const fs::path& program, const std::vector<std::string>& args) {
+    requests_.push_back({Request::start, program, args});
+}
+
+void open_with_desktop(const fs::path& target) { desktop().open(target); }
+
+void start_program(const fs::path& program, const std::vector<std::string>& args) {
+    desktop().start(program, args);
+}
+
+// --- Single instance -------------------------------------------------------------
+
+fs::path InstanceLock::lock_path(std::string_view name) {
+    if (!valid_lock_name(name)) throw Error("invalid instance lock name: " + std::string(name));
+    std::error_code ec;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime && fs::is_directory(runtime, ec)) return fs::path(runtime) / ("wpforge-" + std::string(name) + ".lock");
+    return fs::temp_directory_path() / ("wpforge-" + std::to_string(getuid()) + "-" + std::string(name) + ".lock");
+}
+
+std::optional<InstanceLock> InstanceLock::try_acquire(std::string_view name) {
+    const fs::path path = lock_path(name);
+    // Close-on-exec: a program we start must not inherit the lock.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw Error("cannot create the lock file " + path.string() + ": " + reason(errno));
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock(fd);
+    const int err = errno;
+    close(fd);
+    if (err == EWOULDBLOCK) return std::nullopt;
+    throw Error("cannot lock " + path.string() + ": " + reason(err));
+}
+
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+// The file stays: removing it would let a third process lock a new file
+// while the second still holds the old one.
+InstanceLock::~InstanceLock() {
+    if (fd_ >= 0) close(fd_);
+}
+
+// --- Files -------------------------------------------------------------------------
+
+void copy_file(const fs::path& from, const fs::path& to, Existing existing) {
+    const auto fail = [&](const std::string& why) {
+        throw Error("cannot copy " + from.string() + " to " + to.string() + ": " + why);
+    };
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec)) fail("the source file does not exist");
+    if (existing == Existing::refuse && fs::exists(fs::symlink_status(to, ec))) fail("the target file exists");
+
+    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + to.filename().string() + ".copy-XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) fail(reason(errno));
+    close(fd);
+    const fs::path temp(pattern);
+    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        const std::string why = ec.message();
+        fs::remove(temp, ec);
+        fail(why);
+    }
+    const unsigned flags = existing == Existing::refuse ? RENAME_NOREPLACE : 0;
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), flags) != 0) {
+        const int err = errno;
+        fs::remove(temp, ec);
+        fail(err == EEXIST ? "the target file exists" : reason(err));
+    }
+}
+
+// --- Settings ------------------------------------------------------------------------
+
+fs::path trace_path() {
+    const char* setting = std::getenv("WPFORGE_TRACE");
+    if (setting && *setting) return setting;
+    return fs::temp_directory_path() / "test.txt";
+}
+
+}  // namespace os

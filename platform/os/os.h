@@ -1,0 +1,100 @@
+#pragma once
+// What the system asks of the operating system: open a file or folder with
+// the desktop, start a program without waiting, the single-instance lock,
+// file copy and the trace file's place. Nothing here ever kills a process.
+
+#include "os/current.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os {
+
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// --- The desktop: swappable like the message services ----------------------
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // Opens a file or folder with its desktop application (xdg-open).
+    virtual void open(const std::filesystem::path& target) = 0;
+    // Starts a program without waiting for it; throws Error when it cannot
+    // be started.
+    virtual void start(const std::filesystem::path& program, const std::vector<std::string>& args) = 0;
+};
+
+// The current implementation (the real desktop unless swapped).
+Desktop& desktop();
+// Installs d (null = back to the real one); returns the previous one.
+std::shared_ptr<Desktop> set_desktop(std::shared_ptr<Desktop> d);
+
+// Installs d for a scope and puts the previous one back.
+using DesktopScope = Scope<Desktop, set_desktop>;
+
+// The desktop double: records every request instead of acting on it.
+class RecordingDesktop : public Desktop {
+public:
+    struct Request {
+        enum Kind { open, start } kind;
+        std::filesystem::path target;
+        std::vector<std::string> args;
+    };
+    void open(const std::filesystem::path& target) override;
+    void start(const std::filesystem::path& program, const std::vector<std::string>& args) override;
+    const std::vector<Request>& requests() const { return requests_; }
+
+private:
+    std::vector<Request> requests_;
+};
+
+// Shortcuts to the current desktop.
+void open_with_desktop(const std::filesystem::path& target);
+void start_program(const std::filesystem::path& program, const std::vector<std::string>& args = {});
+
+// --- Single instance -------------------------------------------------------------
+
+// A lock named like a mutex, held until the object ends or the process ends.
+// Names are letters, digits, "_", "-" and "." (not leading).
+class InstanceLock {
+public:
+    // The lock when no other holder has it; nullopt at once otherwise.
+    // Throws Error for an invalid name or when the lock file cannot be made.
+    static std::optional<InstanceLock> try_acquire(std::string_view name);
+    // Where the lock of that name lives ($XDG_RUNTIME_DIR, else the temp
+    // folder with the user id in the name).
+    static std::filesystem::path lock_path(std::string_view name);
+
+    InstanceLock(InstanceLock&& other) noexcept;
+    InstanceLock& operator=(InstanceLock&& other) noexcept;
+    ~InstanceLock();
+
+private:
+    explicit InstanceLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// --- Files -------------------------------------------------------------------------
+
+enum class Existing { replace, refuse };
+
+// Copies a file. The target appears whole or not at all (written beside it,
+// then renamed). Throws Error naming both paths and the reason; with
+// Existing::refuse an existing target is an error and stays untouched.
+void copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+               Existing existing = Existing::replace);
+
+// --- Settings ------------------------------------------------------------------------
+
+// The trace file: WPFORGE_TRACE when set and not empty, else test.txt in
+// the temp folder.
+std::filesystem::path trace_path();
+
+}  // namespace os
