@@ -1,0 +1,195 @@
+// Database files: creation from a script, compaction, two writers at once,
+// bulk appends.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support.h"
+
+namespace {
+
+using jet_test::rows;
+
+std::string bytes_of(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A table a of long texts, rows of them, and the file closed again.
+void make_filled(const std::filesystem::path& file, int rows, char fill) {
+    jet::create_database_from_script(file, "create table a (x TEXT(200))");
+    jet::Connection c;
+    c.open("Data Source=" + file.string());
+    jet::Appender app(c, "a", {"x"});
+    for (int i = 0; i < rows; ++i) {
+        jet::Value v(std::string(150, fill));
+        app.append(std::span(&v, 1));
+    }
+    app.finish();
+}
+
+TEST(DatabaseFile, ScriptStatementsEndAtSemicolonLines) {
+    jet_test::ScratchDir dir;
+    auto file = dir.path() / "MB.DAT";
+    jet::create_database_from_script(file,
+                                     "-- the template\n"
+                                     "create table a (\n  x TEXT(5),\n  y INTEGER\n)\n;\n"
+                                     "insert into a values ('p;q', 1);\n"
+                                     "insert into a values ('r', 2)\n");
+    jet::Connection c;
+    c.open("Data Source=" + file.string());
+    EXPECT_EQ(rows(c, "select x, y from a"), (std::vector<std::string>{"p;q|1", "r|2"}));
+}
+
+TEST(DatabaseFile, AFailingScriptLeavesNoFileAndKeepsTheOldOne) {
+    jet_test::ScratchDir dir;
+    auto file = dir.path() / "MB.DAT";
+    jet::create_database_from_script(file, "create table old (x INTEGER)");
+    std::string before = bytes_of(file);
+    try {
+        jet::create_database_from_script(file, "create table a (x INTEGER);\ncreate table a (y INTEGER);\n");
+        ADD_FAILURE() << "a failing script succeeded";
+    } catch (const jet::Error& e) {
+        EXPECT_EQ(e.statement(), "create table a (y INTEGER)");
+    }
+    EXPECT_EQ(bytes_of(file), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(DatabaseFile, CreateRefusesAnExistingFile) {
+    jet_test::ScratchDir dir;
+    auto file = dir.path() / "new.mdb";
+    jet::create_database(file);
+    jet::Connection c;
+    c.open("Data Source=" + file.string());
+    EXPECT_TRUE(c.table_names().empty());
+    EXPECT_THROW(jet::create_database(file), jet::Error);
+}
+
+TEST(Compact, WritesACompactCopyInPlace) {
+    jet_test::ScratchDir dir;
+    auto file = dir.path() / "mb.dat";
+    make_filled(file, 2000, 'x');
+    {
+        jet::Connection c;
+        c.open("Data Source=" + file.string());
+        c.execute("delete from a where len(x) > 10");
+        c.execute("insert into a (x) values ('kept')");
+    }
+    auto before = std::filesystem::file_size(file);
+    jet::compact_database(file);
+    EXPECT_LT(std::filesystem::file_size(file), before);
+    jet::Connection c;
+    c.open("Data Source=" + file.string());
+    EXPECT_EQ(rows(c, "select x from a"), std::vector<std::string>{"kept"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);  // the file, -wal, -shm
+}
+
+TEST(Compact, TheOriginalStaysWhenTheCopyFails) {
+    jet_test::ScratchDir dir;
+    auto file = dir.path() / "mb.dat";
+    make_filled(file, 200, 'y');
+    // Damage a page inside the table: the copy cannot be read.
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(3 * 4096 + 100);
+        std::string junk(2000, '\xA5');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    std::string before = bytes_of(file);
+    EXPECT_THROW(jet::compact_database(file), jet::Error);
+    EXPECT_EQ(bytes_of(file), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // A file that is no database at all stays as it is too.
+    auto text = dir.path() / "notes.dat";
+    std::ofstream(text) << "not a database";
+    EXPECT_THROW(jet::compact_database(text), jet::Error);
+    EXPECT_EQ(bytes_of(text), "not a database");
+    EXPECT_THROW(jet::compact_database(dir.path() / "missing.dat"), jet::Error);
+}
+
+TEST(Compact, RefusesAFileThatIsOpen) {
+    jet_test::ScratchDir dir;
+    auto file = dir.path() / "mb.dat";
+    jet::Connection c = jet_test::make_database(file, "create table a (x INTEGER)");
+    c.execute("insert into a (x) values (1)");
+    std::string before = bytes_of(file);
+    EXPECT_THROW(jet::compact_database(file), jet::Error);
+    EXPECT_EQ(bytes_of(file), before);
+    EXPECT_EQ(rows(c, "select x from a"), std::vector<std::string>{"1"});
+}
+
+// A copy taken while a writer holds the file has the writer's last commit,
+// which a byte copy of the main file alone would miss.
+TEST(Copy, CopiesWhatIsCommittedWhileTheSourceIsOpen) {
+    jet_test::ScratchDir dir;
+    jet::Connection c = jet_test::make_database(dir.path() / "dg.mdb", "create table a (x INTEGER)");
+    c.execute("insert into a (x) values (1)");
+    jet::copy_database(dir.path() / "dg.mdb", dir.path() / "mb.dat");
+    jet::Connection copy;
+    copy.open("Data Source=" + (dir.path() / "mb.dat").string());
+    EXPECT_EQ(rows(copy, "select x from a"), std::vector<std::string>{"1"});
+    // The copy cannot replace a file that is open.
+    c.execute("insert into a (x) values (2)");
+    EXPECT_THROW(jet::copy_database(dir.path() / "dg.mdb", dir.path() / "mb.dat"), jet::Error);
+    EXPECT_EQ(rows(copy, "select x from a"), std::vector<std::string>{"1"});
+    copy.close();
+    jet::copy_database(dir.path() / "dg.mdb", dir.path() / "mb.dat");
+    copy.open("Data Source=" + (dir.path() / "mb.dat").string());
+    EXPECT_EQ(rows(copy, "select x from a"), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(Concurrency, TwoProcessesAppendingAtOnceLoseNoRow) {
+    jet_test::ScratchDir dir;
+    auto file = dir.path() / "dg.mdb";
+    jet::create_database_from_script(file, "create table w (id COUNTER, tag TEXT(5), n INTEGER)");
+    constexpr int per_writer = 400;
+    std::vector<pid_t> children;
+    for (const char* tag : {"A", "B"}) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            execl(JET_APPEND_WRITER, JET_APPEND_WRITER, file.c_str(), tag, std::to_string(per_writer).c_str(), nullptr);
+            _exit(127);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    jet::Connection c;
+    c.open("Data Source=" + file.string());
+    EXPECT_EQ(rows(c, "select count(*), count(distinct id), max(id) from w"), std::vector<std::string>{"800|800|800"});
+    EXPECT_EQ(rows(c, "select tag, count(*), count(distinct n) from w group by tag"),
+              (std::vector<std::string>{"A|400|400", "B|400|400"}));
+}
+
+TEST(Appender, AppendsInOneTransaction) {
+    jet_test::ScratchDir dir;
+    jet::Connection c = jet_test::make_database(dir.path() / "dg.mdb",
+                                                "create table 凭证表 (id COUNTER, 日期 DATETIME, 摘要 TEXT(100), 借方 DOUBLE, 抽凭标志 YESNO)");
+    {
+        jet::Appender dropped(c, "凭证表", {"摘要"});
+        jet::Value v("lost");
+        dropped.append(std::span(&v, 1));
+    }  // no finish: nothing stays
+    jet::Appender app(c, "凭证表", {"日期", "摘要", "借方"});
+    std::vector<jet::Value> row{jet::Date{41000.5}, "收款", 12.25};
+    app.append(row);
+    row[2] = nullptr;
+    app.append(row);
+    EXPECT_THROW(app.append(std::span(row).first(2)), jet::Error);
+    app.finish();
+    EXPECT_EQ(app.rows(), 2);
+    EXPECT_EQ(rows(c, "select id, 日期, 摘要, 借方, 抽凭标志 from 凭证表"),
+              (std::vector<std::string>{"1|2012-04-01 12:00:00|收款|12.25|False", "2|2012-04-01 12:00:00|收款|<null>|False"}));
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// Query: statement text, parameters, reading fields; connections.
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+#include "text/text.h"
+
+namespace {
+
+using jet_test::rows;
+
+constexpr std::string_view schema = R"(
+create table 底稿单位 (xmid TEXT(4), xmmc TEXT(100), startrq DATETIME, kmlen INTEGER, ISBUSY YESNO, 审计费 CURRENCY, 备注 MEMO);
+insert into 底稿单位 (xmid, xmmc, kmlen) values ('0001', '甲公司', 4);
+insert into 底稿单位 (xmid, xmmc) values ('0002', '乙公司');
+create table 现金流量表项目 (ID COUNTER, 现金流量项目 TEXT(100), 金额 DOUBLE);
+insert into 现金流量表项目 (现金流量项目, 金额) values ('加:期初现金及现金等价物余额', 0);
+insert into 现金流量表项目 (现金流量项目, 金额) values ('六、期末现金及现金等价物余额', 0);
+)";
+
+class QueryTest : public ::testing::Test {
+protected:
+    jet_test::ScratchDir dir;
+    jet::Connection db = jet_test::make_database(dir.path() / "dginfo.mdb", schema);
+
+    jet::Query opened(std::string_view sql) {
+        jet::Query q(db);
+        q.add(sql);
+        q.open();
+        return q;
+    }
+};
+
+TEST_F(QueryTest, ParametersSkipQuotedLiterals) {
+    jet::Query q(db);
+    q.add("UPDATE 现金流量表项目 set 金额=:JE WHERE trim(现金流量项目)=\"加:期初现金及现金等价物余额\"");
+    EXPECT_EQ(q.parameter_names(), std::vector<std::string>{"JE"});
+    q.set_param("je", 12.5);
+    EXPECT_EQ(q.exec_sql(), 1);
+    EXPECT_EQ(rows(db, "select 金额 from 现金流量表项目"), (std::vector<std::string>{"12.5", "0"}));
+}
+
+TEST_F(QueryTest, ParametersInSeveralLinesAndRepeated) {
+    jet::Query q(db);
+    q.add("update  底稿单位 set \tkmlen=:kmlen");
+    q.add(" WHERE  trim(xmid)=:id or xmid=:ID");
+    EXPECT_EQ(q.parameter_names(), (std::vector<std::string>{"kmlen", "id"}));
+    q.set_param("kmlen", 6);
+    q.set_param("id", "0002");
+    EXPECT_EQ(q.exec_sql(), 1);
+    EXPECT_EQ(rows(db, "select xmid, kmlen from 底稿单位"), (std::vector<std::string>{"0001|4", "0002|6"}));
+    EXPECT_THROW(q.set_param("nosuch", 1), jet::Error);
+}
+
+TEST_F(QueryTest, WithoutParameterParsingAColonIsNoParameter) {
+    jet::Query q(db);
+    q.set_param_check(false);
+    q.add("update 底稿单位 set xmmc='a:b' where xmid='0001'");
+    EXPECT_TRUE(q.parameter_names().empty());
+    EXPECT_EQ(q.exec_sql(), 1);
+    EXPECT_EQ(rows(db, "select xmmc from 底稿单位 where xmid='0001'"), std::vector<std::string>{"a:b"});
+}
+
+TEST_F(QueryTest, DatesBoundAsParametersComeBackAsDates) {
+    double serial = *text::encode_date_time({2013, 6, 30, 14, 5, 0, 0});
+    jet::Query q(db);
+    q.add("update 底稿单位 set startrq=:startrq where xmid='0001'");
+    q.set_param("startrq", jet::Date{serial});
+    q.exec_sql();
+    q.clear();
+    q.add("select startrq, year(startrq) as y from 底稿单位 where xmid='0001'");
+    q.open();
+    EXPECT_EQ(q.field("startrq").kind(), jet::Value::Kind::Date);
+    EXPECT_DOUBLE_EQ(q.as_date_time("STARTRQ"), serial);
+    EXPECT_EQ(q.as_string("startrq"), "2013-06-30 14:05:00");
+    EXPECT_EQ(q.as_integer("y"), 2013);
+}
+
+TEST_F(QueryTest, FieldsByNameWithoutCaseAndNullReadsAsZeroOrEmpty) {
+    jet::Query q = opened("select * from 底稿单位 where xmid='0002'");
+    ASSERT_EQ(q.record_count(), 1u);
+    EXPECT_EQ(q.as_string("XMMC"), "乙公司");
+    EXPECT_EQ(q.as_integer("KMLEN"), 0);
+    EXPECT_EQ(q.as_string("kmlen"), "");
+    EXPECT_EQ(q.as_float("审计费"), 0.0);
+    EXPECT_FALSE(q.as_boolean("isbusy"));
+    EXPECT_THROW(q.field("nosuch"), jet::Error);
+}
+
+TEST_F(QueryTest, ASelectWithoutRowsReadsAsZeroOrEmpty) {
+    EXPECT_EQ(opened("select max(xmid) as xid from 底稿单位 where xmid='9999'").as_string("xid"), "");
+    jet::Query q = opened("select * from 底稿单位 where xmid='9999'");
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(q.record_count(), 0u);
+    EXPECT_EQ(q.as_integer("kmlen"), 0);
+}
+
+TEST_F(QueryTest, WalksRowsAndCountsThem) {
+    jet::Query q = opened("select xmid from 底稿单位");
+    EXPECT_EQ(q.record_count(), 2u);
+    std::vector<std::string> seen;
+    for (q.first(); !q.eof(); q.next()) seen.push_back(q.as_string("xmid"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"0001", "0002"}));
+    q.first();
+    EXPECT_EQ(q.as_string("xmid"), "0001");
+}
+
+TEST_F(QueryTest, AnOpenedSelectIsASnapshot) {
+    jet::Query q = opened("select xmid, kmlen from 底稿单位");
+    db.execute("update 底稿单位 set kmlen=9");
+    db.execute("delete from 底稿单位 where xmid='0002'");
+    EXPECT_EQ(q.record_count(), 2u);
+    EXPECT_EQ(q.as_integer("kmlen"), 4);
+}
+
+TEST_F(QueryTest, ExecSqlCountsTheRowsChanged) {
+    jet::Query q(db);
+    q.add("UPDATE  底稿单位 SET ISBUSY=FALSE");
+    EXPECT_EQ(q.exec_sql(), 2);
+    q.clear();
+    q.add("UPDATE  底稿单位 SET ISBUSY=TRUE WHERE  trim(xmid)='0002'");
+    EXPECT_EQ(q.exec_sql(), 1);
+    q.clear();
+    q.add("create table x (a TEXT(1))");
+    EXPECT_EQ(q.exec_sql(), 0);
+    EXPECT_EQ(rows(db, "select xmid from 底稿单位 WHERE ISBUSY=TRUE"), std::vector<std::string>{"0002"});
+}
+
+TEST_F(QueryTest, HasFieldComparesTrimmedNamesExactly) {
+    EXPECT_TRUE(jet::table_has_field(db, "底稿单位", "kmlen"));
+    EXPECT_TRUE(jet::table_has_field(db, "底稿单位", " kmlen "));
+    EXPECT_FALSE(jet::table_has_field(db, "底稿单位", "KMLEN"));
+    EXPECT_FALSE(jet::table_has_field(db, "nosuch", "kmlen"));
+    jet::Query q = opened("select xmid as zdwide from 底稿单位");
+    EXPECT_TRUE(jet::query_has_field(q, "zdwide "));
+    EXPECT_FALSE(jet::query_has_field(q, "ZDWIDE"));
+    EXPECT_TRUE(q.has_field_ci("ZDWIDE"));
+}
+
+// Rnd(column) draws per row from the connection's source: a seed repeats
+// the draw, and TOP n over a random order gives exactly n rows.
+TEST_F(QueryTest, RndIsDrawnPerRowFromASeedableSource) {
+    for (int i = 0; i < 40; ++i) db.execute("insert into 现金流量表项目 (现金流量项目) values ('x')");
+    auto draw = [&](std::uint64_t seed) {
+        db.seed_random(seed);
+        return rows(db, "select id from 现金流量表项目 ORDER BY Rnd(id)");
+    };
+    auto a = draw(7), b = draw(7), c = draw(8);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    auto sorted = a;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_NE(a, sorted);
+    db.seed_random(3);
+    EXPECT_EQ(rows(db, "SELECT TOP 5  id FROM 现金流量表项目 ORDER BY Rnd(id)").size(), 5u);
+}
+
+TEST(Connection, OpeningAMissingFileFailsAndCreatesNothing) {
+    jet_test::ScratchDir dir;
+    auto file = dir.path() / "dg.mdb";
+    std::string cs = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file.string() + ";Mode=ReadWrite;";
+    jet::Connection c;
+    try {
+        c.open(cs);
+        ADD_FAILURE() << "opened a missing file";
+    } catch (const jet::Error& e) {
+        EXPECT_EQ(e.statement(), cs);
+    }
+    EXPECT_FALSE(c.is_open());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(c.connection_string(), cs);
+}
+
+TEST(Connection, CopiesShareOneConnectionThatOutlivesItsMaker) {
+    jet_test::ScratchDir dir;
+    jet::Connection kept;
+    {
+        jet::Connection worker = jet_test::make_database(dir.path() / "dg.mdb", "create table a (x INTEGER)");
+        kept = worker;
+    }
+    EXPECT_TRUE(kept.is_open());
+    EXPECT_EQ(kept.execute("insert into a (x) values (1)"), 1);
+    jet::Connection other = kept;
+    other.close();
+    EXPECT_FALSE(kept.is_open());
+    EXPECT_THROW(kept.execute("select * from a"), jet::Error);
+}
+
+TEST(Connection, StoredBackslashPathsOpen) {
+    jet_test::ScratchDir dir;
+    jet::create_database_from_script(dir.path() / "dg.mdb", "create table a (x INTEGER)");
+    std::string stored = text::replace_all(dir.path().string(), "/", "\\") + "\\dg.mdb";
+    jet::Connection c;
+    c.open("Data Source=" + stored + ";Mode=ReadWrite;");
+    EXPECT_EQ(c.table_names(), std::vector<std::string>{"a"});
+}
+
+TEST(Connection, TransactionsAreAllOrNothing) {
+    jet_test::ScratchDir dir;
+    jet::Connection c = jet_test::make_database(dir.path() / "dg.mdb", "create table a (x INTEGER)");
+    {
+        jet::Transaction tx(c);
+        c.execute("insert into a (x) values (1)");
+        {
+            jet::Transaction inner(c);
+            c.execute("insert into a (x) values (2)");
+        }  // not committed: only the inner part goes
+        tx.commit();
+    }
+    try {
+        jet::Transaction tx(c);
+        c.execute("insert into a (x) values (3)");
+        c.execute("insert into nosuch (x) values (4)");
+        tx.commit();
+    } catch (const jet::Error&) {
+    }
+    EXPECT_EQ(rows(c, "select x from a"), std::vector<std::string>{"1"});
+}
+
+}  // namespace
