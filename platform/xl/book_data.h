@@ -1,0 +1,132 @@
+#pragma once
+// What the object model keeps of a workbook and its sheets. Cells are
+// stored compactly (a large voucher sheet has millions): rows in order,
+// each with its cells in column order; texts are indices into the
+// workbook's string pool.
+
+#include "xl/styles.h"
+#include "xl/text_measure.h"
+#include "xl/xl.h"
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <utility>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace xl {
+
+// Every distinct text of a workbook once.
+class StringPool {
+public:
+    std::uint32_t add(std::string_view text);
+    const std::string& at(std::uint32_t id) const { return strings_[id]; }
+
+private:
+    std::deque<std::string> strings_;
+    std::unordered_map<std::string_view, std::uint32_t> index_;
+};
+
+enum class CellKind : std::uint8_t { empty, number, text, boolean, error };
+
+struct Cell {
+    double number = 0;              // number, date serial, boolean
+    std::int32_t column = 0;
+    std::uint32_t style = 0;
+    std::uint32_t text = 0;         // pool index of a text or error value
+    std::uint32_t formula = 0;      // pool index + 1 of the formula; 0 none
+    CellKind kind = CellKind::empty;
+    // A cell with nothing of its own is not stored.
+    bool blank() const { return kind == CellKind::empty && formula == 0 && style == 0; }
+};
+
+struct RowData {
+    std::int32_t index = 0;
+    double height = -1;  // points; -1 the default height
+    bool hidden = false;
+    std::uint32_t style = 0;
+    bool has_style = false;
+    std::vector<Cell> cells;
+    bool plain() const { return height < 0 && !hidden && !has_style && cells.empty(); }
+};
+
+// Column widths: the model counts characters of the standard font as the
+// program shows them (8.43); the file stores them with the cell padding
+// (9.140625). Characters are 7 pixels, the padding 5.
+inline double width_from_file(double stored) {
+    double pixels = std::round(stored * 7);
+    return pixels <= 5 ? 0 : std::round((pixels - 5) / 7 * 100) / 100;
+}
+inline double width_to_file(double width) { return width <= 0 ? 0 : std::trunc((width * 7 + 5) / 7 * 256) / 256; }
+
+struct ColumnData {
+    double width = -1;  // characters; -1 the default width
+    bool hidden = false;
+    std::uint32_t style = 0;
+    bool plain() const { return width < 0 && !hidden && style == 0; }
+};
+
+// A sheet's part as read: the XML around sheetData (kept to carry what we do
+// not model) and the part's relationships.
+struct SheetData {
+    std::string name;
+    Visibility visibility = Visibility::visible;
+    std::string part;        // "xl/worksheets/sheet1.xml"; empty until saved
+    int sheet_id = 0;        // the workbook's sheetId; 0 until saved
+    pugi::xml_document xml;  // <worksheet> with an empty <sheetData/>
+    std::string rels;        // the part's relationships, as read
+    std::vector<RowData> rows;
+    std::map<int, ColumnData> columns;
+    std::vector<RangeRef> merges;
+    double default_row_height = 15;
+    double default_column_width = standard_column_width;
+    CellRef active_cell;
+    bool selected = false;
+
+    // Cells
+    const Cell* find(int row, int column) const;
+    Cell* find(int row, int column) { return const_cast<Cell*>(std::as_const(*this).find(row, column)); }
+    Cell& at(int row, int column);  // created when missing
+    const RowData* find_row(int row) const;
+    RowData& row_at(int row);
+    void prune(RowData& row);
+    // Shifting whole rows or columns (count > 0 insert before at, < 0 delete).
+    void shift_rows(int at, int count);
+    void shift_columns(int at, int count);
+    // Cells of a block moving down / right (count > 0) or up / left.
+    void shift_cells_down(const RangeRef& block, int count);
+    void shift_cells_right(const RangeRef& block, int count);
+    int last_row() const { return rows.empty() ? 0 : rows.back().index; }
+};
+
+struct BookData {
+    std::filesystem::path path;   // empty for a workbook never saved
+    std::string name;             // "Book1" until saved
+    bool macro_enabled = false;
+    bool saved = true;
+    StringPool strings;
+    StyleTable styles;
+    std::vector<std::unique_ptr<Worksheet>> sheets;
+    int active = 0;  // 0-based index of the active sheet
+    // Defined names: name, sheet index (0-based; -1 global), formula text.
+    struct Name {
+        std::string name;
+        int sheet = -1;
+        std::string formula;
+        bool hidden = false;
+    };
+    std::vector<Name> names;
+    // Parts carried untouched, by zip name.
+    std::map<std::string, std::string> parts;
+    std::string workbook_part = "xl/workbook.xml";
+    pugi::xml_document workbook_xml;  // without <sheets> and <definedNames> content
+    std::string workbook_rels;        // as read (sheets' entries are rewritten)
+    std::string content_types;        // as read
+};
+
+}  // namespace xl

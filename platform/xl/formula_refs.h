@@ -1,0 +1,43 @@
+#pragma once
+// Rewriting the references inside formula text: when rows or columns are
+// inserted into or deleted from a sheet, when a formula is copied to another
+// cell, and when a sheet is renamed. Text in double quotes, function names,
+// defined names, numbers and error literals pass through untouched.
+// Every function works on a formula with its leading "=" and equally on a
+// bare expression such as a defined name's range ('Sheet'!$1:$3).
+
+#include <string>
+#include <string_view>
+
+namespace xl {
+
+// Rows or columns inserted into or deleted from one sheet.
+// count > 0: count rows (columns) inserted before row (column) at.
+// count < 0: -count rows (columns) deleted starting at row (column) at.
+struct Shift {
+    enum class Axis { rows, columns };
+    std::string sheet;
+    Axis axis = Axis::rows;
+    int at = 1;
+    int count = 0;
+};
+
+// The formula after the shift, for a formula that lives on sheet
+// host_sheet: its unqualified references point into host_sheet, qualified
+// ones into the sheet they name (names compared without ASCII case).
+// References into the shifted sheet move (absolute and relative alike);
+// a range that takes in inserted rows grows, one that loses rows shrinks;
+// a reference whose cells are all deleted becomes #REF! (Sheet1!#REF! when
+// qualified); one pushed past the sheet's last row or column becomes #REF!.
+std::string shift_references(std::string_view formula, std::string_view host_sheet, const Shift& shift);
+
+// The formula as it reads when copied row_offset rows down and
+// column_offset columns right: relative parts move, "$" parts stay. A
+// reference moved off the sheet becomes #REF!.
+std::string move_relative_references(std::string_view formula, int row_offset, int column_offset);
+
+// The formula with every reference qualified by old_name (without ASCII
+// case) qualified by new_name instead, quoted as needed.
+std::string rename_sheet_references(std::string_view formula, std::string_view old_name, std::string_view new_name);
+
+}  // namespace xl

@@ -1,0 +1,27 @@
+#pragma once
+// Operations shared by the object model's classes: change notification,
+// sheet-wide reference updates, and values of stored cells.
+
+#include "xl/book_data.h"
+#include "xl/formula_refs.h"
+
+namespace xl {
+
+// Marks the workbook changed and tells the application.
+void touch(Workbook& book);
+
+// Rows or columns inserted into or deleted from a sheet, with every formula
+// of the workbook and every defined name following.
+void shift_sheet(Worksheet& sheet, Shift::Axis axis, int at, int count);
+
+// A stored cell as a value (a number under a date format reads as a date).
+Value cell_value(const BookData& book, const Cell* cell);
+// Stores a value of that kind into the cell (formula removed).
+void store_value(BookData& book, Cell& cell, const Value& value);
+
+// The formula bar text of a cell: its formula, or its value as typed.
+std::string cell_formula_text(const BookData& book, const Cell* cell);
+// The displayed text of a cell.
+std::string cell_text(const BookData& book, const Cell* cell);
+
+}  // namespace xl

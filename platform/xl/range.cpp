@@ -1,0 +1,775 @@
+// Range: reading and writing cells, formats, rows and columns, structure,
+// copy and replace.
+
+#include "xl/model_ops.h"
+#include "xl/number_format.h"
+#include "xl/text_measure.h"
+
+#include "text/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace xl {
+
+namespace {
+
+constexpr std::string_view date_format = "yyyy-mm-dd";
+constexpr std::string_view date_time_format = "yyyy-mm-dd h:mm";
+
+// --- typed input ---------------------------------------------------------------
+
+struct Input {
+    Value value;
+    std::string_view format;  // a format the input asks for ("0%", a date)
+};
+
+// "2024-01-31", "2024/1/31", optionally followed by " 10:30" or " 10:30:15".
+std::optional<double> parse_date(std::string_view s) {
+    int parts[6] = {0, 0, 0, 0, 0, 0};
+    std::size_t at = 0;
+    auto number = [&](int& out, std::size_t max_digits) {
+        std::size_t start = at;
+        out = 0;
+        while (at < s.size() && at - start < max_digits && s[at] >= '0' && s[at] <= '9') out = out * 10 + (s[at++] - '0');
+        return at > start;
+    };
+    if (!number(parts[0], 4) || at != 4 || at >= s.size()) return std::nullopt;
+    char separator = s[at];
+    if (separator != '-' && separator != '/') return std::nullopt;
+    ++at;
+    if (!number(parts[1], 2) || at >= s.size() || s[at] != separator) return std::nullopt;
+    ++at;
+    if (!number(parts[2], 2)) return std::nullopt;
+    if (at < s.size()) {
+        if (s[at] != ' ') return std::nullopt;
+        ++at;
+        if (!number(parts[3], 2) || at >= s.size() || s[at] != ':') return std::nullopt;
+        ++at;
+        if (!number(parts[4], 2)) return std::nullopt;
+        if (at < s.size()) {
+            if (s[at] != ':') return std::nullopt;
+            ++at;
+            if (!number(parts[5], 2)) return std::nullopt;
+        }
+        if (at != s.size()) return std::nullopt;
+    }
+    return text::encode_date_time({parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], 0});
+}
+
+Input parse_input(std::string_view typed) {
+    if (typed.empty()) return {};
+    if (typed.front() == '\'') return {Value::of_text(std::string(typed.substr(1))), {}};
+    auto trimmed = text::trim(typed);
+    if (auto number = text::try_str_to_float(trimmed); number && trimmed.find_first_of("0123456789") != std::string::npos)
+        return {Value::of_number(*number), {}};
+    if (trimmed.size() > 1 && trimmed.back() == '%') {
+        auto body = std::string_view(trimmed).substr(0, trimmed.size() - 1);
+        if (auto number = text::try_str_to_float(body))
+            return {Value::of_number(*number / 100), body.find('.') == std::string_view::npos ? "0%" : "0.00%"};
+    }
+    if (auto date = parse_date(trimmed))
+        return {Value::of_date(*date), trimmed.find(':') == std::string::npos ? date_format : date_time_format};
+    if (text::iequals(trimmed, "TRUE")) return {Value::of_boolean(true), {}};
+    if (text::iequals(trimmed, "FALSE")) return {Value::of_boolean(false), {}};
+    return {Value::of_text(std::string(typed)), {}};
+}
+
+// Case-insensitive (ASCII) search, as the program's default find does.
+std::size_t find_text(std::string_view haystack, std::string_view needle, bool match_case, std::size_t from = 0) {
+    if (match_case) return haystack.find(needle, from);
+    auto lower_haystack = text::lower_ascii(haystack);
+    return lower_haystack.find(text::lower_ascii(needle), from);
+}
+
+int column_pixels(double width) { return width <= 0 ? 0 : int(std::lround(width * 7)) + 5; }
+
+}  // namespace
+
+// --- cell values ------------------------------------------------------------------
+
+Value cell_value(const BookData& book, const Cell* cell) {
+    if (!cell) return {};
+    switch (cell->kind) {
+    case CellKind::empty: return {};
+    case CellKind::number:
+        return book.styles.is_date(cell->style) ? Value::of_date(cell->number) : Value::of_number(cell->number);
+    case CellKind::text: return Value::of_text(book.strings.at(cell->text));
+    case CellKind::boolean: return Value::of_boolean(cell->number != 0);
+    case CellKind::error: return Value::of_error(book.strings.at(cell->text));
+    }
+    return {};
+}
+
+void store_value(BookData& book, Cell& cell, const Value& value) {
+    cell.formula = 0;
+    cell.number = value.number;
+    switch (value.kind) {
+    case ValueKind::empty: cell.kind = CellKind::empty; break;
+    case ValueKind::number:
+    case ValueKind::date: cell.kind = CellKind::number; break;
+    case ValueKind::boolean: cell.kind = CellKind::boolean; break;
+    case ValueKind::text:
+        cell.kind = CellKind::text;
+        cell.text = book.strings.add(value.text);
+        break;
+    case ValueKind::error:
+        cell.kind = CellKind::error;
+        cell.text = book.strings.add(value.text);
+        break;
+    }
+}
+
+std::string cell_formula_text(const BookData& book, const Cell* cell) {
+    if (!cell) return "";
+    if (cell->formula) return book.strings.at(cell->formula - 1);
+    auto value = cell_value(book, cell);
+    if (value.kind == ValueKind::date) {
+        // The formula bar shows dates in the short form yyyy/m/d.
+        auto d = text::decode_date(value.number);
+        auto date = std::to_string(d.year) + "/" + std::to_string(d.month) + "/" + std::to_string(d.day);
+        if (d.hour || d.minute || d.second)
+            date += " " + std::to_string(d.hour) + ":" + (d.minute < 10 ? "0" : "") + std::to_string(d.minute) + ":" +
+                    (d.second < 10 ? "0" : "") + std::to_string(d.second);
+        return date;
+    }
+    if (value.kind == ValueKind::boolean) return value.number != 0 ? "TRUE" : "FALSE";
+    return value.to_string();
+}
+
+std::string cell_text(const BookData& book, const Cell* cell) {
+    auto value = cell_value(book, cell);
+    auto& format = book.styles.style(cell ? cell->style : 0).number_format;
+    switch (value.kind) {
+    case ValueKind::empty: return "";
+    case ValueKind::number:
+    case ValueKind::date:
+        try {
+            return display_number(value.number, format);
+        } catch (const Error&) {
+            return text::float_to_str(value.number);
+        }
+    case ValueKind::text: return display_text(value.text, format);
+    case ValueKind::boolean: return display_boolean(value.number != 0);
+    case ValueKind::error: return value.text;
+    }
+    return "";
+}
+
+// --- Range basics -------------------------------------------------------------------
+
+namespace {
+
+BookData& book_of(const Range& r) { return r.worksheet().workbook().data(); }
+SheetData& sheet_of(const Range& r) { return r.worksheet().data(); }
+
+// The part of a range that can hold stored cells: whole rows and columns end
+// at the last stored row and column.
+RangeRef bounded(const Range& r) {
+    auto ref = r.ref();
+    auto& sheet = sheet_of(r);
+    if (ref.kind == RangeRef::Kind::cells && ref.rows() * double(ref.columns()) < 1e8) return ref;
+    int last_row = std::max(1, sheet.last_row());
+    int last_column = 1;
+    for (auto& row : sheet.rows)
+        if (!row.cells.empty()) last_column = std::max(last_column, row.cells.back().column);
+    ref.kind = RangeRef::Kind::cells;
+    ref.last.row = std::min(ref.last.row, last_row);
+    ref.last.column = std::min(ref.last.column, last_column);
+    return ref;
+}
+
+// Calls f(row, cell) for every stored cell of the block.
+template <typename F>
+void for_stored(SheetData& sheet, const RangeRef& ref, F f) {
+    auto row = std::lower_bound(sheet.rows.begin(), sheet.rows.end(), ref.first.row,
+                                [](const RowData& r, int i) { return r.index < i; });
+    for (; row != sheet.rows.end() && row->index <= ref.last.row; ++row) {
+        auto cell = std::lower_bound(row->cells.begin(), row->cells.end(), ref.first.column,
+                                     [](const Cell& c, int i) { return c.column < i; });
+        for (; cell != row->cells.end() && cell->column <= ref.last.column; ++cell) f(*row, *cell);
+    }
+}
+
+// The style a position shows: its cell's, else its row's, else its column's.
+std::uint32_t style_at(const SheetData& sheet, int row, int column) {
+    if (auto cell = sheet.find(row, column)) return cell->style;
+    if (auto r = sheet.find_row(row); r && r->has_style) return r->style;
+    if (auto c = sheet.columns.find(column); c != sheet.columns.end()) return c->second.style;
+    return 0;
+}
+
+// The cell at a position, created with the format its row or column gives
+// when it is not stored yet.
+Cell& cell_at(SheetData& sheet, int row, int column) {
+    if (auto existing = sheet.find(row, column)) return *existing;
+    auto style = style_at(sheet, row, column);
+    auto& cell = sheet.at(row, column);
+    cell.style = style;
+    return cell;
+}
+
+const Style& style_of(const Range& r) {
+    return book_of(r).styles.style(style_at(sheet_of(r), r.row(), r.column()));
+}
+
+// Drops cells and rows left with nothing of their own among rows first..last.
+void prune_rows(SheetData& sheet, int first = 1, int last = max_rows) {
+    auto begin = std::lower_bound(sheet.rows.begin(), sheet.rows.end(), first,
+                                  [](const RowData& r, int i) { return r.index < i; });
+    auto end = std::upper_bound(begin, sheet.rows.end(), last, [](int i, const RowData& r) { return i < r.index; });
+    auto kept = std::remove_if(begin, end, [](RowData& row) {
+        std::erase_if(row.cells, [](const Cell& c) { return c.blank(); });
+        return row.plain();
+    });
+    sheet.rows.erase(kept, end);
+}
+
+void prune_rows(SheetData& sheet, const RangeRef& ref) { prune_rows(sheet, ref.first.row, ref.last.row); }
+
+// Applies change to the style of every position of the range: whole rows
+// and columns through their own format and their stored cells.
+template <typename F>
+void restyle(const Range& r, F change) {
+    auto& book = book_of(r);
+    auto& sheet = sheet_of(r);
+    std::map<std::uint32_t, std::uint32_t> done;
+    auto restyled = [&](std::uint32_t id) {
+        auto [it, fresh] = done.try_emplace(id, 0);
+        if (fresh) {
+            auto style = book.styles.style(id);
+            change(style);
+            it->second = book.styles.intern(style, id);
+        }
+        return it->second;
+    };
+    auto ref = r.ref();
+    if (ref.kind == RangeRef::Kind::rows) {
+        for (int i = ref.first.row; i <= ref.last.row; ++i) {
+            auto& row = sheet.row_at(i);
+            row.style = restyled(row.has_style ? row.style : 0);
+            row.has_style = true;
+            for (auto& cell : row.cells) cell.style = restyled(cell.style);
+        }
+    } else if (ref.kind == RangeRef::Kind::columns) {
+        for (int c = ref.first.column; c <= ref.last.column; ++c) sheet.columns[c].style = restyled(sheet.columns[c].style);
+        for_stored(sheet, bounded(r), [&](RowData&, Cell& cell) { cell.style = restyled(cell.style); });
+    } else {
+        for (int i = ref.first.row; i <= ref.last.row; ++i)
+            for (int c = ref.first.column; c <= ref.last.column; ++c) {
+                auto& cell = cell_at(sheet, i, c);
+                cell.style = restyled(cell.style);
+            }
+    }
+    prune_rows(sheet, r.ref());
+    touch(r.worksheet().workbook());
+}
+
+}  // namespace
+
+std::string Range::address() const { return format_range(absolute(ref_)); }
+
+Range Range::cells(int row, int column) const {
+    return sheet_->cells(ref_.first.row + row - 1, ref_.first.column + column - 1);
+}
+
+Range Range::entire_row() const { return Range(*sheet_, row_range(ref_.first.row, ref_.last.row)); }
+Range Range::entire_column() const { return Range(*sheet_, column_range(ref_.first.column, ref_.last.column)); }
+
+Range Range::rows(int index) const {
+    int row = ref_.first.row + index - 1;
+    if (ref_.kind == RangeRef::Kind::cells && !(ref_.first.column == 1 && ref_.last.column == max_columns))
+        return Range(*sheet_, cell_range(row, ref_.first.column, row, ref_.last.column));
+    return Range(*sheet_, row_range(row, row));
+}
+
+Range Range::columns(int index) const {
+    int column = ref_.first.column + index - 1;
+    if (ref_.kind == RangeRef::Kind::cells && !(ref_.first.row == 1 && ref_.last.row == max_rows))
+        return Range(*sheet_, cell_range(ref_.first.row, column, ref_.last.row, column));
+    return Range(*sheet_, column_range(column, column));
+}
+
+// --- contents ---------------------------------------------------------------------------
+
+Value Range::value() const { return cell_value(book_of(*this), sheet_of(*this).find(row(), column())); }
+
+void Range::set_value(std::string_view input) const {
+    if (input.size() > 1 && input.front() == '=') return set_formula(input);
+    if (number_format() == "@") return set_value(Value::of_text(std::string(input)));
+    auto parsed = parse_input(input);
+    set_value(parsed.value);
+    if (!parsed.format.empty() && !(parsed.value.kind == ValueKind::date && book_of(*this).styles.is_date(style_at(sheet_of(*this), row(), column()))))
+        set_number_format(parsed.format);
+}
+
+void Range::set_value(const Value& value) const {
+    auto& book = book_of(*this);
+    auto& sheet = sheet_of(*this);
+    auto ref = bounded(*this);
+    for (int r = ref.first.row; r <= ref.last.row; ++r)
+        for (int c = ref.first.column; c <= ref.last.column; ++c) {
+            store_value(book, cell_at(sheet, r, c), value);
+        }
+    if (value.kind == ValueKind::date && !book.styles.is_date(style_at(sheet, row(), column())))
+        set_number_format(date_format);
+    if (value.kind == ValueKind::empty) prune_rows(sheet, ref);
+    touch(sheet_->workbook());
+}
+
+Block Range::values() const {
+    auto ref = bounded(*this);
+    Block block(ref.rows(), ref.columns());
+    auto& book = book_of(*this);
+    for_stored(sheet_of(*this), ref, [&](RowData& row, Cell& cell) {
+        block.at(row.index - ref.first.row + 1, cell.column - ref.first.column + 1) = cell_value(book, &cell);
+    });
+    return block;
+}
+
+void Range::set_values(const Block& block) const {
+    auto& book = book_of(*this);
+    auto& sheet = sheet_of(*this);
+    for (int r = 1; r <= block.rows(); ++r)
+        for (int c = 1; c <= block.columns(); ++c) {
+            int row = ref_.first.row + r - 1, column = ref_.first.column + c - 1;
+            auto& value = block.at(r, c);
+            if (value.empty() && !sheet.find(row, column)) continue;
+            auto& cell = cell_at(sheet, row, column);
+            store_value(book, cell, value);
+            if (value.kind == ValueKind::date && !book.styles.is_date(cell.style)) {
+                auto style = book.styles.style(cell.style);
+                style.number_format = date_format;
+                cell.style = book.styles.intern(style, cell.style);
+            }
+        }
+    prune_rows(sheet, ref_.first.row, ref_.first.row + block.rows() - 1);
+    touch(sheet_->workbook());
+}
+
+std::string Range::formula() const { return cell_formula_text(book_of(*this), sheet_of(*this).find(row(), column())); }
+
+void Range::set_formula(std::string_view formula) const {
+    if (formula.empty() || formula.front() != '=') return set_value(formula);
+    auto& book = book_of(*this);
+    auto& sheet = sheet_of(*this);
+    auto ref = bounded(*this);
+    for (int r = ref.first.row; r <= ref.last.row; ++r)
+        for (int c = ref.first.column; c <= ref.last.column; ++c) {
+            // Each cell gets the formula as written for the top-left one.
+            auto text = (r == ref.first.row && c == ref.first.column)
+                            ? std::string(formula)
+                            : move_relative_references(formula, r - ref.first.row, c - ref.first.column);
+            auto& cell = cell_at(sheet, r, c);
+            store_value(book, cell, {});
+            cell.formula = book.strings.add(text) + 1;
+        }
+    touch(sheet_->workbook());
+}
+
+bool Range::has_formula() const {
+    auto cell = sheet_of(*this).find(row(), column());
+    return cell && cell->formula;
+}
+
+std::string Range::text() const { return cell_text(book_of(*this), sheet_of(*this).find(row(), column())); }
+
+void Range::clear_contents() const {
+    auto& sheet = sheet_of(*this);
+    for_stored(sheet, bounded(*this), [&](RowData&, Cell& cell) {
+        cell.kind = CellKind::empty;
+        cell.formula = 0;
+    });
+    prune_rows(sheet, ref_);
+    touch(sheet_->workbook());
+}
+
+void Range::clear() const {
+    auto& sheet = sheet_of(*this);
+    for_stored(sheet, bounded(*this), [&](RowData&, Cell& cell) { cell = Cell{.number = 0, .column = cell.column}; });
+    std::erase_if(sheet.merges, [&](const RangeRef& m) {
+        return m.first.row >= ref_.first.row && m.last.row <= ref_.last.row && m.first.column >= ref_.first.column &&
+               m.last.column <= ref_.last.column;
+    });
+    prune_rows(sheet, ref_);
+    touch(sheet_->workbook());
+}
+
+// --- formats -----------------------------------------------------------------------------
+
+std::string Range::number_format() const { return style_of(*this).number_format; }
+void Range::set_number_format(std::string_view code) const {
+    restyle(*this, [&](Style& s) { s.number_format = std::string(code); });
+}
+std::int32_t Range::interior_color() const { return style_of(*this).fill; }
+void Range::set_interior_color(std::int32_t color) const { restyle(*this, [&](Style& s) { s.fill = color; }); }
+Font Range::font() const { return style_of(*this).font; }
+void Range::set_font_name(std::string_view name) const {
+    restyle(*this, [&](Style& s) { s.font.name = std::string(name); });
+}
+void Range::set_font_size(double size) const { restyle(*this, [&](Style& s) { s.font.size = size; }); }
+void Range::set_bold(bool bold) const { restyle(*this, [&](Style& s) { s.font.bold = bold; }); }
+void Range::set_italic(bool italic) const { restyle(*this, [&](Style& s) { s.font.italic = italic; }); }
+void Range::set_font_color(std::int32_t color) const { restyle(*this, [&](Style& s) { s.font.color = color; }); }
+HAlign Range::horizontal_alignment() const { return style_of(*this).horizontal; }
+void Range::set_horizontal_alignment(HAlign align) const { restyle(*this, [&](Style& s) { s.horizontal = align; }); }
+VAlign Range::vertical_alignment() const { return style_of(*this).vertical; }
+void Range::set_vertical_alignment(VAlign align) const { restyle(*this, [&](Style& s) { s.vertical = align; }); }
+bool Range::wrap_text() const { return style_of(*this).wrap; }
+void Range::set_wrap_text(bool wrap) const { restyle(*this, [&](Style& s) { s.wrap = wrap; }); }
+
+// --- rows and columns ------------------------------------------------------------------------
+
+double Range::row_height() const {
+    auto& sheet = sheet_of(*this);
+    auto row = sheet.find_row(ref_.first.row);
+    if (!row) return sheet.default_row_height;
+    if (row->hidden) return 0;
+    return row->height >= 0 ? row->height : sheet.default_row_height;
+}
+
+void Range::set_row_height(double points) const {
+    if (points < 0 || points > max_row_height) throw Error("行高须在 0 到 409 磅之间");
+    auto& sheet = sheet_of(*this);
+    for (int i = ref_.first.row; i <= std::min(ref_.last.row, std::max(ref_.first.row, sheet.last_row())); ++i) {
+        auto& row = sheet.row_at(i);
+        // Below one point the row is hidden, as the program does.
+        row.hidden = points < 1;
+        if (points > 0) row.height = points;
+    }
+    prune_rows(sheet, ref_);
+    touch(sheet_->workbook());
+}
+
+double Range::column_width() const {
+    auto& sheet = sheet_of(*this);
+    auto it = sheet.columns.find(ref_.first.column);
+    if (it == sheet.columns.end()) return sheet.default_column_width;
+    if (it->second.hidden) return 0;
+    return it->second.width >= 0 ? it->second.width : sheet.default_column_width;
+}
+
+void Range::set_column_width(double width) const {
+    if (width < 0 || width > max_column_width) throw Error("列宽须在 0 到 255 之间");
+    auto& sheet = sheet_of(*this);
+    for (int c = ref_.first.column; c <= ref_.last.column; ++c) {
+        auto& column = sheet.columns[c];
+        column.hidden = width == 0;
+        if (width > 0) column.width = width;
+    }
+    touch(sheet_->workbook());
+}
+
+bool Range::hidden() const {
+    if (ref_.kind == RangeRef::Kind::columns) return column_width() == 0;
+    return row_height() == 0;
+}
+
+void Range::set_hidden(bool hidden) const {
+    auto& sheet = sheet_of(*this);
+    if (ref_.kind == RangeRef::Kind::columns) {
+        for (int c = ref_.first.column; c <= ref_.last.column; ++c) sheet.columns[c].hidden = hidden;
+    } else {
+        for (int i = ref_.first.row; i <= ref_.last.row; ++i) sheet.row_at(i).hidden = hidden;
+        prune_rows(sheet, ref_);
+    }
+    touch(sheet_->workbook());
+}
+
+double Range::width() const {
+    double points = 0;
+    for (int c = ref_.first.column; c <= ref_.last.column; ++c) points += column_pixels(sheet_->columns(c).column_width()) * 0.75;
+    return points;
+}
+
+double Range::height() const {
+    double points = 0;
+    auto& sheet = sheet_of(*this);
+    for (int i = ref_.first.row; i <= ref_.last.row; ++i) {
+        auto row = sheet.find_row(i);
+        points += !row ? sheet.default_row_height : row->hidden ? 0 : row->height >= 0 ? row->height : sheet.default_row_height;
+    }
+    return points;
+}
+
+void Range::autofit() const {
+    auto& book = book_of(*this);
+    auto& sheet = sheet_of(*this);
+    auto merged = [&](int row, int column) {
+        return std::any_of(sheet.merges.begin(), sheet.merges.end(), [&](const RangeRef& m) {
+            return row >= m.first.row && row <= m.last.row && column >= m.first.column && column <= m.last.column;
+        });
+    };
+    auto block = ref_.kind == RangeRef::Kind::cells ? ref_ : bounded(*this);
+    if (ref_.kind == RangeRef::Kind::rows) {
+        block.first.column = 1;
+        for (int i = ref_.first.row; i <= std::min(ref_.last.row, std::max(ref_.first.row, sheet.last_row())); ++i) {
+            double height = 0;
+            if (auto row = sheet.find_row(i))
+                for (auto& cell : row->cells) {
+                    if (merged(i, cell.column)) continue;
+                    auto& style = book.styles.style(cell.style);
+                    auto width = sheet_->columns(cell.column).column_width();
+                    height = std::max(height, fit_row_height(cell_text(book, &cell), style.font.size, style.wrap, width));
+                }
+            auto& row = sheet.row_at(i);
+            row.height = height > sheet.default_row_height ? height : -1;
+            row.hidden = false;
+        }
+        prune_rows(sheet, ref_);
+    } else {
+        std::map<int, double> widths;
+        for_stored(sheet, block, [&](RowData& row, Cell& cell) {
+            if (merged(row.index, cell.column)) return;
+            auto size = book.styles.style(cell.style).font.size;
+            auto& width = widths[cell.column];
+            width = std::max(width, fit_column_width(cell_text(book, &cell), size));
+        });
+        for (auto [column, width] : widths)
+            if (width > 0) {
+                sheet.columns[column].width = width;
+                sheet.columns[column].hidden = false;
+            }
+    }
+    touch(sheet_->workbook());
+}
+
+// --- structure -----------------------------------------------------------------------------
+
+namespace {
+
+// A block spanning every column acts as whole rows, one spanning every row
+// as whole columns.
+RangeRef::Kind line_kind(const RangeRef& ref) {
+    if (ref.kind != RangeRef::Kind::cells) return ref.kind;
+    if (ref.first.column == 1 && ref.last.column == max_columns) return RangeRef::Kind::rows;
+    if (ref.first.row == 1 && ref.last.row == max_rows) return RangeRef::Kind::columns;
+    return RangeRef::Kind::cells;
+}
+
+}  // namespace
+
+void Range::insert(ShiftDirection shift) const {
+    auto kind = line_kind(ref_);
+    if (kind == RangeRef::Kind::rows) return shift_sheet(*sheet_, Shift::Axis::rows, ref_.first.row, ref_.rows());
+    if (kind == RangeRef::Kind::columns)
+        return shift_sheet(*sheet_, Shift::Axis::columns, ref_.first.column, ref_.columns());
+    if (shift == ShiftDirection::right) sheet_of(*this).shift_cells_right(ref_, ref_.columns());
+    else sheet_of(*this).shift_cells_down(ref_, ref_.rows());
+    touch(sheet_->workbook());
+}
+
+void Range::remove(ShiftDirection shift) const {
+    auto kind = line_kind(ref_);
+    if (kind == RangeRef::Kind::rows) return shift_sheet(*sheet_, Shift::Axis::rows, ref_.first.row, -ref_.rows());
+    if (kind == RangeRef::Kind::columns)
+        return shift_sheet(*sheet_, Shift::Axis::columns, ref_.first.column, -ref_.columns());
+    if (shift == ShiftDirection::left) sheet_of(*this).shift_cells_right(ref_, -ref_.columns());
+    else sheet_of(*this).shift_cells_down(ref_, -ref_.rows());
+    touch(sheet_->workbook());
+}
+
+namespace {
+
+bool overlaps(const RangeRef& a, const RangeRef& b) {
+    return a.first.row <= b.last.row && b.first.row <= a.last.row && a.first.column <= b.last.column &&
+           b.first.column <= a.last.column;
+}
+
+}  // namespace
+
+void Range::merge() const {
+    if (ref_.single_cell()) return;
+    auto& sheet = sheet_of(*this);
+    auto block = bounded(*this);
+    std::erase_if(sheet.merges, [&](const RangeRef& m) { return overlaps(m, ref_); });
+    // Only the top-left value stays, as the program keeps it.
+    for_stored(sheet, block, [&](RowData& row, Cell& cell) {
+        if (row.index != ref_.first.row || cell.column != ref_.first.column) {
+            cell.kind = CellKind::empty;
+            cell.formula = 0;
+        }
+    });
+    RangeRef merge = ref_;
+    merge.kind = RangeRef::Kind::cells;
+    merge.first.row_absolute = merge.first.column_absolute = merge.last.row_absolute = merge.last.column_absolute = false;
+    sheet.merges.push_back(merge);
+    prune_rows(sheet, ref_);
+    touch(sheet_->workbook());
+}
+
+void Range::unmerge() const {
+    std::erase_if(sheet_of(*this).merges, [&](const RangeRef& m) { return overlaps(m, ref_); });
+    touch(sheet_->workbook());
+}
+
+bool Range::merge_cells() const { return !merge_area().ref().single_cell(); }
+
+Range Range::merge_area() const {
+    for (auto& m : sheet_of(*this).merges)
+        if (overlaps(m, cell_range(row(), column()))) return Range(*sheet_, m);
+    return Range(*sheet_, cell_range(row(), column()));
+}
+
+// --- copy, find, replace ------------------------------------------------------------------
+
+void Range::copy(const Range& destination) const {
+    auto& from_book = book_of(*this);
+    auto& to_book = book_of(destination);
+    auto& from = sheet_of(*this);
+    auto& to = sheet_of(destination);
+    bool same_book = &from_book == &to_book;
+    auto source = bounded(*this);
+    int dr = destination.row() - ref_.first.row;
+    int dc = destination.column() - ref_.first.column;
+
+    std::vector<std::pair<int, Cell>> cells;
+    for_stored(from, source, [&](RowData& row, Cell& cell) { cells.emplace_back(row.index, cell); });
+    std::vector<RangeRef> merges;
+    for (auto& m : from.merges)
+        if (m.first.row >= ref_.first.row && m.last.row <= ref_.last.row && m.first.column >= ref_.first.column &&
+            m.last.column <= ref_.last.column)
+            merges.push_back(m);
+    std::map<int, ColumnData> columns;
+    if (ref_.kind == RangeRef::Kind::columns || (ref_.first.row == 1 && ref_.last.row == max_rows))
+        for (auto& [c, data] : from.columns)
+            if (c >= ref_.first.column && c <= ref_.last.column) columns[c] = data;
+    std::vector<RowData> heights;
+    if (ref_.kind == RangeRef::Kind::rows || (ref_.first.column == 1 && ref_.last.column == max_columns))
+        for (auto& row : from.rows)
+            if (row.index >= ref_.first.row && row.index <= ref_.last.row) heights.push_back({row.index, row.height, row.hidden, row.style, row.has_style, {}});
+
+    auto style = [&](std::uint32_t id) { return same_book || !id ? id : to_book.styles.intern(from_book.styles.style(id)); };
+    auto target = source;
+    target.first.row += dr, target.last.row += dr, target.first.column += dc, target.last.column += dc;
+    for_stored(to, target, [&](RowData&, Cell& cell) { cell = Cell{.number = 0, .column = cell.column}; });
+    std::erase_if(to.merges, [&](const RangeRef& m) { return overlaps(m, target); });
+    for (auto& [row, cell] : cells) {
+        if (row + dr > max_rows || cell.column + dc > max_columns) continue;
+        auto& placed = to.at(row + dr, cell.column + dc);
+        placed = cell;
+        placed.column = cell.column + dc;
+        placed.style = style(cell.style);
+        if (!same_book && (cell.kind == CellKind::text || cell.kind == CellKind::error))
+            placed.text = to_book.strings.add(from_book.strings.at(cell.text));
+        if (cell.formula) {
+            auto moved = move_relative_references(from_book.strings.at(cell.formula - 1), dr, dc);
+            placed.formula = to_book.strings.add(moved) + 1;
+        }
+    }
+    for (auto m : merges) {
+        m.first.row += dr, m.last.row += dr, m.first.column += dc, m.last.column += dc;
+        to.merges.push_back(m);
+    }
+    for (auto [c, data] : columns) {
+        data.style = style(data.style);
+        to.columns[c + dc] = data;
+    }
+    for (auto& h : heights) {
+        auto& row = to.row_at(h.index + dr);
+        row.height = h.height;
+        row.hidden = h.hidden;
+        row.has_style = h.has_style;
+        row.style = style(h.style);
+    }
+    prune_rows(to);
+    touch(destination.worksheet().workbook());
+}
+
+void Range::copy() const { sheet_->workbook().application().set_clipboard(*this); }
+
+void Range::paste_special(PasteType type) const {
+    auto& app = sheet_->workbook().application();
+    if (!app.clipboard()) throw Error("剪贴板中没有可粘贴的单元格");
+    auto source = *app.clipboard();
+    if (type == PasteType::all) return source.copy(*this);
+    auto& from_book = book_of(source);
+    auto& to_book = book_of(*this);
+    auto& to = sheet_of(*this);
+    auto block = bounded(source);
+    int dr = row() - block.first.row, dc = column() - block.first.column;
+    for_stored(sheet_of(source), block, [&](RowData& row, Cell& cell) {
+        auto& placed = to.at(row.index + dr, cell.column + dc);
+        if (type == PasteType::formats) {
+            placed.style = &from_book == &to_book ? cell.style : to_book.styles.intern(from_book.styles.style(cell.style));
+            return;
+        }
+        if (type == PasteType::formulas && cell.formula) {
+            placed.formula = to_book.strings.add(move_relative_references(from_book.strings.at(cell.formula - 1), dr, dc)) + 1;
+            placed.kind = CellKind::empty;
+            return;
+        }
+        store_value(to_book, placed, cell_value(from_book, &cell));
+        if (placed.kind == CellKind::number && from_book.styles.is_date(cell.style) && !to_book.styles.is_date(placed.style)) {
+            auto style = to_book.styles.style(placed.style);
+            style.number_format = date_format;
+            placed.style = to_book.styles.intern(style, placed.style);
+        }
+    });
+    prune_rows(to);
+    touch(sheet_->workbook());
+}
+
+bool Range::replace(std::string_view what, std::string_view replacement, LookAt look_at, bool match_case) const {
+    if (what.empty()) return false;
+    auto& book = book_of(*this);
+    auto& sheet = sheet_of(*this);
+    struct Change {
+        int row, column;
+        std::string input;
+    };
+    std::vector<Change> changes;
+    for_stored(sheet, bounded(*this), [&](RowData& row, Cell& cell) {
+        if (cell.kind == CellKind::empty && !cell.formula) return;
+        auto content = cell_formula_text(book, &cell);
+        std::string result;
+        if (look_at == LookAt::whole) {
+            bool equal = match_case ? content == what : text::iequals(content, what);
+            if (!equal) return;
+            result = replacement;
+        } else {
+            std::size_t from = 0, at = find_text(content, what, match_case);
+            if (at == std::string::npos) return;
+            for (; at != std::string::npos; at = find_text(content, what, match_case, from)) {
+                result.append(content, from, at - from);
+                result += replacement;
+                from = at + what.size();
+            }
+            result.append(content, from);
+        }
+        changes.push_back({row.index, cell.column, std::move(result)});
+    });
+    for (auto& change : changes) {
+        auto cell = sheet_->cells(change.row, change.column);
+        // A text cell stays text; others are read again as typed input.
+        if (auto stored = sheet.find(change.row, change.column); stored->kind == CellKind::text && !stored->formula)
+            cell.set_value(Value::of_text(change.input));
+        else
+            cell.set_value(std::string_view(change.input));
+    }
+    return !changes.empty();
+}
+
+std::optional<Range> Range::find(std::string_view what, LookAt look_at, bool match_case) const {
+    auto& book = book_of(*this);
+    std::optional<Range> found;
+    for_stored(sheet_of(*this), bounded(*this), [&](RowData& row, Cell& cell) {
+        if (found || (cell.kind == CellKind::empty && !cell.formula)) return;
+        auto content = cell_formula_text(book, &cell);
+        bool hit = look_at == LookAt::whole ? (match_case ? content == what : text::iequals(content, what))
+                                             : find_text(content, what, match_case) != std::string::npos;
+        if (hit) found = sheet_->cells(row.index, cell.column);
+    });
+    return found;
+}
+
+void Range::select() const {
+    sheet_->activate();
+    sheet_->data().active_cell = CellRef{ref_.first.row, ref_.first.column};
+    sheet_->workbook().application().changed();
+}
+
+void Range::activate() const { select(); }
+
+}  // namespace xl

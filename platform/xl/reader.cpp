@@ -1,0 +1,395 @@
+// Reading a workbook package. Sheets and shared strings are read record by
+// record so that a sheet of a million rows never stands as one document.
+
+#include "xl/package.h"
+#include "xl/formula_refs.h"
+#include "xl/xml_scan.h"
+#include "xl/zip_io.h"
+
+#include "text/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <set>
+#include <unordered_map>
+
+namespace xl {
+
+namespace {
+
+constexpr std::string_view rel_office_document =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+
+// The relationship type's last word: "worksheet", "styles", ...
+std::string rel_kind(std::string_view type) {
+    auto slash = type.rfind('/');
+    return std::string(slash == std::string_view::npos ? type : type.substr(slash + 1));
+}
+
+// A relationship target resolved against the folder of its source part.
+std::string resolve(const std::string& folder, std::string target) {
+    if (!target.empty() && target[0] == '/') return target.substr(1);
+    std::string path = folder;
+    while (target.starts_with("../")) {
+        target.erase(0, 3);
+        auto slash = path.find_last_of('/', path.size() >= 2 ? path.size() - 2 : 0);
+        path = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    }
+    return path + target;
+}
+
+std::string folder_of(const std::string& part) {
+    auto slash = part.rfind('/');
+    return slash == std::string::npos ? "" : part.substr(0, slash + 1);
+}
+
+std::string rels_of(const std::string& part) {
+    auto slash = part.rfind('/');
+    auto folder = slash == std::string::npos ? "" : part.substr(0, slash + 1);
+    return folder + "_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+pugi::xml_document parse(const std::string& xml, const std::string& what) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.data(), xml.size())) throw Error("工作簿部件已损坏: " + what);
+    return doc;
+}
+
+void check_signature(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error("找不到文件 " + path.string());
+    char magic[4] = {};
+    in.read(magic, 4);
+    if (std::string_view(magic, 4) == "\xD0\xCF\x11\xE0")
+        throw Error("文件 " + path.string() + " 是旧版 Excel 97-2003 工作簿 (.xls)，请另存为 .xlsx 后再打开");
+    if (std::string_view(magic, 2) != "PK") throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
+}
+
+double to_double(std::string_view text) {
+    double value = 0;
+    auto begin = text.data(), end = text.data() + text.size();
+    while (begin < end && *begin == ' ') ++begin;
+    if (begin < end && *begin == '+') ++begin;
+    std::from_chars(begin, end, value);
+    return value;
+}
+
+int to_int(std::string_view text) {
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+bool to_bool(std::string_view text) { return text == "1" || text == "true"; }
+
+// Plain text of a string item: its runs, without phonetic guides.
+std::string item_text(xml::Scanner& scan) {
+    std::string text;
+    int phonetic = 0;
+    bool in_t = false;
+    for (int depth = 1; depth > 0;) {
+        switch (scan.next()) {
+        case xml::Scanner::Event::start:
+            ++depth;
+            if (scan.name() == "rPh") ++phonetic;
+            in_t = scan.name() == "t";
+            break;
+        case xml::Scanner::Event::end:
+            --depth;
+            if (scan.name() == "rPh") --phonetic;
+            in_t = false;
+            break;
+        case xml::Scanner::Event::text:
+            if (in_t && phonetic == 0) text += scan.text();
+            break;
+        case xml::Scanner::Event::done:
+            return text;
+        }
+    }
+    return text;
+}
+
+// "2024-01-31T10:00:00" (a t="d" cell) -> OLE serial.
+double iso_date(std::string_view text) {
+    text::DateTime dt;
+    auto number = [&](std::size_t at, std::size_t size) {
+        return at + size <= text.size() ? to_int(text.substr(at, size)) : 0;
+    };
+    dt.year = number(0, 4);
+    dt.month = number(5, 2);
+    dt.day = number(8, 2);
+    dt.hour = number(11, 2);
+    dt.minute = number(14, 2);
+    dt.second = number(17, 2);
+    return text::encode_date_time(dt).value_or(0);
+}
+
+class SheetReader {
+public:
+    SheetReader(BookData& book, SheetData& sheet, const std::vector<std::uint32_t>& shared)
+        : book_(book), sheet_(sheet), shared_(shared) {}
+
+    void row(std::string_view record) {
+        xml::Scanner scan(record);
+        scan.next();
+        int index = scan.has_attribute("r") ? to_int(scan.attribute("r")) : next_row_;
+        next_row_ = index + 1;
+        next_column_ = 1;
+        auto& row = sheet_.row_at(index);
+        if (to_bool(scan.attribute("customHeight")) || scan.has_attribute("ht"))
+            row.height = to_bool(scan.attribute("customHeight")) ? to_double(scan.attribute("ht")) : -1;
+        row.hidden = to_bool(scan.attribute("hidden"));
+        if (to_bool(scan.attribute("customFormat"))) {
+            row.has_style = true;
+            row.style = std::uint32_t(to_int(scan.attribute("s")));
+        }
+        cells_.clear();
+        for (auto event = scan.next(); event != xml::Scanner::Event::done; event = scan.next())
+            if (event == xml::Scanner::Event::start && scan.name() == "c") cell(scan, row.index);
+        bool ordered = std::is_sorted(cells_.begin(), cells_.end(), [](auto& a, auto& b) { return a.column <= b.column; });
+        if (ordered && row.cells.empty()) {
+            row.cells.assign(cells_.begin(), cells_.end());
+        } else {
+            for (auto& cell : cells_) sheet_.at(index, cell.column) = cell;
+        }
+        sheet_.prune(sheet_.row_at(index));
+    }
+
+private:
+    void cell(xml::Scanner& scan, int row) {
+        Cell cell;
+        cell.column = scan.has_attribute("r") ? parse_cell(scan.attribute("r")).column : next_column_;
+        next_column_ = cell.column + 1;
+        cell.style = std::uint32_t(to_int(scan.attribute("s")));
+        std::string type(scan.attribute("t", "n"));
+        std::string value;
+        bool has_value = false;
+        for (int depth = 1; depth > 0;) {
+            auto event = scan.next();
+            if (event == xml::Scanner::Event::done) break;
+            if (event == xml::Scanner::Event::end) {
+                --depth;
+                continue;
+            }
+            if (event != xml::Scanner::Event::start) continue;
+            if (scan.name() == "v") {
+                value = element_text(scan);
+                has_value = true;
+            } else if (scan.name() == "f") {
+                formula(scan, row, cell);
+            } else if (scan.name() == "is") {
+                value = item_text(scan);
+                has_value = true;
+            } else {
+                ++depth;
+            }
+        }
+        if (has_value) set(cell, type, value);
+        if (!cell.blank()) cells_.push_back(cell);
+    }
+
+    static std::string element_text(xml::Scanner& scan) {
+        std::string text;
+        for (int depth = 1; depth > 0;) {
+            auto event = scan.next();
+            if (event == xml::Scanner::Event::done) break;
+            if (event == xml::Scanner::Event::start) ++depth;
+            else if (event == xml::Scanner::Event::end) --depth;
+            else text += scan.text();
+        }
+        return text;
+    }
+
+    void formula(xml::Scanner& scan, int row, Cell& cell) {
+        bool shared = scan.attribute("t") == "shared";
+        int group = shared ? to_int(scan.attribute("si")) : -1;
+        auto text = element_text(scan);
+        std::string formula;
+        if (!text.empty()) {
+            formula = "=" + text;
+            if (shared) shared_formulas_[group] = {formula, row, cell.column};
+        } else if (auto master = shared_formulas_.find(group); master != shared_formulas_.end()) {
+            formula = move_relative_references(master->second.formula, row - master->second.row,
+                                               cell.column - master->second.column);
+        }
+        if (!formula.empty()) cell.formula = book_.strings.add(formula) + 1;
+    }
+
+    void set(Cell& cell, const std::string& type, const std::string& value) {
+        if (type == "s") {
+            auto index = std::size_t(to_int(value));
+            if (index >= shared_.size()) throw Error("工作表引用了不存在的共享字符串");
+            cell.kind = CellKind::text;
+            cell.text = shared_[index];
+        } else if (type == "str" || type == "inlineStr") {
+            cell.kind = CellKind::text;
+            cell.text = book_.strings.add(value);
+        } else if (type == "b") {
+            cell.kind = CellKind::boolean;
+            cell.number = to_bool(value);
+        } else if (type == "e") {
+            cell.kind = CellKind::error;
+            cell.text = book_.strings.add(value);
+        } else if (type == "d") {
+            cell.kind = CellKind::number;
+            cell.number = iso_date(value);
+        } else if (!value.empty()) {
+            cell.kind = CellKind::number;
+            cell.number = to_double(value);
+        }
+    }
+
+    struct SharedFormula {
+        std::string formula;
+        int row;
+        int column;
+    };
+    BookData& book_;
+    SheetData& sheet_;
+    const std::vector<std::uint32_t>& shared_;
+    std::unordered_map<int, SharedFormula> shared_formulas_;
+    std::vector<Cell> cells_;  // the cells of the row being read
+    int next_row_ = 1;
+    int next_column_ = 1;
+};
+
+// What the sheet's XML says of the parts the model keeps apart from it.
+void take_sheet_settings(SheetData& sheet) {
+    auto root = sheet.xml.child("worksheet");
+    if (!root) throw Error("工作表部件已损坏: " + sheet.part);
+    root.remove_child("dimension");
+    for (auto col : root.child("cols").children("col")) {
+        ColumnData data;
+        if (to_bool(col.attribute("customWidth").value()) || col.attribute("width"))
+            data.width = width_from_file(col.attribute("width").as_double(0));
+        data.hidden = col.attribute("hidden").as_bool();
+        data.style = col.attribute("style").as_uint();
+        if (data.plain()) continue;
+        int last = std::min(col.attribute("max").as_int(), max_columns);
+        for (int c = col.attribute("min").as_int(); c <= last; ++c) sheet.columns[c] = data;
+    }
+    root.remove_child("cols");
+    for (auto merge : root.child("mergeCells").children("mergeCell")) {
+        auto range = parse_range(merge.attribute("ref").value());
+        if (!range.single_cell()) sheet.merges.push_back(range);
+    }
+    root.remove_child("mergeCells");
+    auto format = root.child("sheetFormatPr");
+    sheet.default_row_height = format.attribute("defaultRowHeight").as_double(15);
+    if (auto width = format.attribute("defaultColWidth")) sheet.default_column_width = width_from_file(width.as_double());
+    else if (auto base = format.attribute("baseColWidth")) sheet.default_column_width = base.as_double() + 0.43;
+    auto view = root.child("sheetViews").child("sheetView");
+    sheet.selected = view.attribute("tabSelected").as_bool();
+    if (auto active = view.child("selection").attribute("activeCell")) sheet.active_cell = parse_cell(active.value());
+    if (!root.child("sheetData")) sheet_child(sheet, "sheetData");
+}
+
+void read_sheet(ZipReader& zip, BookData& book, SheetData& sheet, const std::vector<std::uint32_t>& shared) {
+    auto stream = zip.stream(sheet.part);
+    xml::RecordReader records([&](char* buffer, std::size_t size) { return stream.read(buffer, size); }, "row");
+    SheetReader reader(book, sheet, shared);
+    std::string_view record;
+    while (records.next(record)) reader.row(record);
+    auto outer = records.head() + records.tail();
+    if (!sheet.xml.load_buffer(outer.data(), outer.size())) throw Error("工作表部件已损坏: " + sheet.part);
+    take_sheet_settings(sheet);
+    auto rels = rels_of(sheet.part);
+    if (zip.has(rels)) sheet.rels = zip.read(rels);
+}
+
+std::vector<std::uint32_t> read_shared_strings(ZipReader& zip, const std::string& part, StringPool& pool) {
+    std::vector<std::uint32_t> shared;
+    auto stream = zip.stream(part);
+    xml::RecordReader records([&](char* buffer, std::size_t size) { return stream.read(buffer, size); }, "si");
+    std::string_view record;
+    while (records.next(record)) {
+        xml::Scanner scan(record);
+        scan.next();
+        shared.push_back(pool.add(item_text(scan)));
+    }
+    return shared;
+}
+
+Visibility visibility(std::string_view state) {
+    if (state == "hidden") return Visibility::hidden;
+    if (state == "veryHidden") return Visibility::very_hidden;
+    return Visibility::visible;
+}
+
+}  // namespace
+
+LoadedBook read_workbook(const std::filesystem::path& path) {
+    check_signature(path);
+    ZipReader zip(path);
+    LoadedBook loaded;
+    loaded.book = std::make_unique<BookData>();
+    auto& book = *loaded.book;
+    book.path = std::filesystem::absolute(path);
+    book.name = path.filename().string();
+
+    if (!zip.has("_rels/.rels") || !zip.has("[Content_Types].xml"))
+        throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
+    std::string workbook_part;
+    auto root_rels = parse(zip.read("_rels/.rels"), "_rels/.rels");
+    for (auto rel : root_rels.child("Relationships").children("Relationship"))
+        if (rel.attribute("Type").value() == rel_office_document) workbook_part = resolve("", rel.attribute("Target").value());
+    if (workbook_part.empty() || !zip.has(workbook_part)) throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
+    book.workbook_part = workbook_part;
+    book.content_types = zip.read("[Content_Types].xml");
+    book.macro_enabled = book.content_types.find("sheet.macroEnabled.main+xml") != std::string::npos;
+
+    auto workbook_xml = zip.read(workbook_part);
+    if (!book.workbook_xml.load_buffer(workbook_xml.data(), workbook_xml.size()) ||
+        !book.workbook_xml.child("workbook"))
+        throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
+    auto workbook_rels_part = rels_of(workbook_part);
+    book.workbook_rels = zip.has(workbook_rels_part) ? zip.read(workbook_rels_part) : "";
+    auto rels = parse(book.workbook_rels, workbook_rels_part);
+    std::map<std::string, std::pair<std::string, std::string>> targets;  // id -> kind, part
+    std::set<std::string> modelled = {"[Content_Types].xml", workbook_part, workbook_rels_part};
+    for (auto rel : rels.child("Relationships").children("Relationship")) {
+        auto kind = rel_kind(rel.attribute("Type").value());
+        auto part = resolve(folder_of(workbook_part), rel.attribute("Target").value());
+        targets[rel.attribute("Id").value()] = {kind, part};
+        if (kind == "sharedStrings" || kind == "styles" || kind == "calcChain") modelled.insert(part);
+        if (kind == "styles") book.styles.read(zip.read(part));
+    }
+    std::vector<std::uint32_t> shared;
+    for (auto& [id, target] : targets)
+        if (target.first == "sharedStrings") shared = read_shared_strings(zip, target.second, book.strings);
+
+    auto root = book.workbook_xml.child("workbook");
+    for (auto node : root.child("sheets").children("sheet")) {
+        auto target = targets.find(node.attribute("r:id").value());
+        if (target == targets.end() || target->second.first != "worksheet") continue;
+        auto sheet = std::make_unique<SheetData>();
+        sheet->name = node.attribute("name").value();
+        sheet->visibility = visibility(node.attribute("state").value());
+        sheet->sheet_id = node.attribute("sheetId").as_int();
+        sheet->part = target->second.second;
+        modelled.insert(sheet->part);
+        modelled.insert(rels_of(sheet->part));
+        read_sheet(zip, book, *sheet, shared);
+        loaded.sheets.push_back(std::move(sheet));
+    }
+    if (loaded.sheets.empty()) throw Error("工作簿 " + path.string() + " 没有工作表");
+    for (auto node : root.child("definedNames").children("definedName")) {
+        BookData::Name name;
+        name.name = node.attribute("name").value();
+        name.sheet = node.attribute("localSheetId") ? node.attribute("localSheetId").as_int() : -1;
+        name.hidden = node.attribute("hidden").as_bool();
+        name.formula = node.text().get();
+        book.names.push_back(std::move(name));
+    }
+    root.child("sheets").remove_children();
+    root.remove_child("definedNames");
+    auto view = root.child("bookViews").child("workbookView");
+    book.active = std::clamp(view.attribute("activeTab").as_int(), 0, int(loaded.sheets.size()) - 1);
+
+    for (auto& name : zip.names())
+        if (!modelled.count(name) && !name.ends_with('/')) book.parts[name] = zip.read(name);
+    return loaded;
+}
+
+}  // namespace xl

@@ -1,0 +1,329 @@
+// Cells, ranges, rows and columns of one sheet.
+
+#include "xl/xl.h"
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Sheet : ::testing::Test {
+    xl::Application app;
+    xl::Workbook& book = app.workbooks().add();
+    xl::Worksheet& ws = book.sheets()[1];
+};
+
+TEST_F(Sheet, TypedInputIsReadAsTheProgramReadsIt) {
+    struct Case {
+        std::string typed;
+        xl::Value value;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"123", xl::Value::of_number(123), "123"},
+        {" 12.50 ", xl::Value::of_number(12.5), "12.5"},
+        {"-0.5", xl::Value::of_number(-0.5), "-0.5"},
+        {"007", xl::Value::of_number(7), "7"},
+        {"15%", xl::Value::of_number(0.15), "15%"},
+        {"2024-01-31", xl::Value::of_date(45322), "2024-01-31"},
+        {"2024/1/31", xl::Value::of_date(45322), "2024-01-31"},
+        {"2024-13-01", xl::Value::of_text("2024-13-01"), "2024-13-01"},
+        {"'00123", xl::Value::of_text("00123"), "00123"},
+        {"'2024-01-31", xl::Value::of_text("2024-01-31"), "2024-01-31"},
+        {"true", xl::Value::of_boolean(true), "TRUE"},
+        {"科目", xl::Value::of_text("科目"), "科目"},
+        {"12 34", xl::Value::of_text("12 34"), "12 34"},
+        {"", xl::Value{}, ""},
+    };
+    ws.cells(20, 1).set_number_format("@");
+    ws.cells(20, 1).set_value("00123");
+    EXPECT_EQ(ws.cells(20, 1).value(), xl::Value::of_text("00123"));
+    int row = 1;
+    for (auto& c : cases) {
+        auto cell = ws.cells(row++, 1);
+        cell.set_value(c.typed);
+        EXPECT_EQ(cell.value(), c.value) << c.typed;
+        EXPECT_EQ(cell.text(), c.shown) << c.typed;
+        EXPECT_FALSE(cell.has_formula());
+    }
+}
+
+TEST_F(Sheet, ExplicitKindsAreStoredAsGiven) {
+    ws.cells(1, 1).set_value(xl::Value::of_text("2024-01-31"));
+    ws.cells(1, 2).set_value(xl::Value::of_text("'x"));
+    ws.cells(1, 3).set_value(xl::Value::of_date(45322.5));
+    ws.cells(1, 4).set_value(0);
+    EXPECT_EQ(ws.cells(1, 1).value(), xl::Value::of_text("2024-01-31"));
+    EXPECT_EQ(ws.cells(1, 2).value().text, "'x");
+    EXPECT_EQ(ws.cells(1, 3).value(), xl::Value::of_date(45322.5));
+    EXPECT_EQ(ws.cells(1, 4).value(), xl::Value::of_number(0));
+    EXPECT_EQ(ws.cells(1, 4).text(), "0");
+}
+
+TEST_F(Sheet, FormulasAreKeptAsText) {
+    ws.cells(1, 1).set_value("=SUM(B1:B3)");
+    EXPECT_TRUE(ws.cells(1, 1).has_formula());
+    EXPECT_EQ(ws.cells(1, 1).formula(), "=SUM(B1:B3)");
+    ws.range("C1:C3").set_formula("=B1*2");
+    EXPECT_EQ(ws.cells(3, 3).formula(), "=B3*2");
+    ws.cells(2, 2).set_value(5);
+    EXPECT_EQ(ws.cells(2, 2).formula(), "5");
+}
+
+TEST_F(Sheet, ValuesReadAndWriteAsBlocks) {
+    xl::Block block(2, 3);
+    block.at(1, 1) = xl::Value::of_text("借");
+    block.at(1, 3) = xl::Value::of_number(3);
+    block.at(2, 2) = xl::Value::of_date(45000);
+    ws.range("B2").set_values(block);
+    auto read = ws.range("B2:D3").values();
+    EXPECT_EQ(read, block);
+    EXPECT_EQ(ws.cells(3, 3).text(), "2023-03-15");
+    EXPECT_THROW(read.at(3, 1), xl::Error);
+}
+
+TEST_F(Sheet, UsedRangeCountsFormattedCells) {
+    EXPECT_EQ(ws.used_range().address(), "$A$1");
+    ws.cells(3, 2).set_value("x");
+    ws.cells(7, 5).set_interior_color(255);
+    auto used = ws.used_range();
+    EXPECT_EQ(used.address(), "$B$3:$E$7");
+    EXPECT_EQ(used.row_count(), 5);
+    EXPECT_EQ(used.column_count(), 4);
+    ws.cells(7, 5).clear();
+    EXPECT_EQ(ws.used_range().address(), "$B$3");
+}
+
+TEST_F(Sheet, RangeCornersAreNormalised) {
+    auto r = ws.range(ws.cells(5, 4), ws.cells(2, 2));
+    EXPECT_EQ(r.address(), "$B$2:$D$5");
+    EXPECT_EQ(ws.range("D5:B2").address(), "$B$2:$D$5");
+    EXPECT_EQ(ws.range("A1:C3").cells(2, 3).address(), "$C$2");
+    EXPECT_EQ(ws.rows(3).address(), "$3:$3");
+    EXPECT_EQ(ws.columns(2).address(), "$B:$B");
+}
+
+TEST_F(Sheet, InsertingRowsShiftsEverything) {
+    auto& other = book.sheets().add_after(ws);
+    ws.cells(5, 1).set_value(10);
+    ws.cells(6, 1).set_value(20);
+    ws.cells(8, 1).set_formula("=SUM(A5:A6)");
+    ws.cells(9, 1).set_formula("=$A$6+A2");
+    other.cells(1, 1).set_formula("=Sheet1!A6*2");
+    ws.range("B5:C6").merge();
+    ws.rows(6).set_row_height(30);
+    auto setup = ws.page_setup();
+    setup.print_title_rows = "$5:$6";
+    ws.set_page_setup(setup);
+
+    ws.rows(6).insert();
+
+    EXPECT_EQ(ws.cells(7, 1).value(), xl::Value::of_number(20));
+    EXPECT_EQ(ws.cells(9, 1).formula(), "=SUM(A5:A7)");
+    EXPECT_EQ(ws.cells(10, 1).formula(), "=$A$7+A2");
+    EXPECT_EQ(other.cells(1, 1).formula(), "=Sheet1!A7*2");
+    EXPECT_EQ(ws.cells(5, 2).merge_area().address(), "$B$5:$C$7");
+    EXPECT_EQ(ws.rows(7).row_height(), 30);
+    EXPECT_EQ(ws.page_setup().print_title_rows, "$5:$7");
+}
+
+TEST_F(Sheet, DeletingRowsShiftsAndShrinks) {
+    struct Case {
+        int first, last;
+        std::string formula;
+        std::string merge;
+    };
+    const Case cases[] = {
+        {3, 3, "=SUM(A1:A4)", "$B$2:$B$3"},
+        {1, 1, "=SUM(A1:A4)", "$B$1:$B$3"},
+        {6, 7, "=SUM(A1:A5)", "$B$2:$B$4"},
+        {1, 5, "=SUM(#REF!)", "$B$1"},
+    };
+    for (auto& c : cases) {
+        xl::Application local;
+        auto& s = local.workbooks().add().sheets()[1];
+        s.cells(8, 1).set_formula("=SUM(A1:A5)");
+        s.range("B2:B4").merge();
+        s.rows(c.first, c.last).remove();
+        int formula_row = 8 - (c.last - c.first + 1);
+        EXPECT_EQ(s.cells(formula_row, 1).formula(), c.formula) << c.first << ":" << c.last;
+        EXPECT_EQ(s.cells(1, 2).merge_area().address() == c.merge || s.cells(2, 2).merge_area().address() == c.merge, true)
+            << c.first << ":" << c.last;
+    }
+}
+
+TEST_F(Sheet, InsertingAndDeletingColumns) {
+    ws.cells(1, 2).set_value(1);
+    ws.cells(1, 4).set_formula("=B1+C1");
+    ws.columns(3).set_column_width(20);
+    ws.columns(2).insert();
+    EXPECT_EQ(ws.cells(1, 3).value(), xl::Value::of_number(1));
+    EXPECT_EQ(ws.cells(1, 5).formula(), "=C1+D1");
+    EXPECT_EQ(ws.columns(4).column_width(), 20);
+    ws.columns(3).remove();
+    EXPECT_EQ(ws.cells(1, 4).formula(), "=#REF!+C1");
+}
+
+TEST_F(Sheet, InsertedRowsTakeTheFormatOfTheRowAbove) {
+    ws.cells(3, 2).set_interior_color(255);
+    ws.cells(3, 2).set_value("x");
+    ws.rows(3).set_row_height(24);
+    ws.rows(4).insert();
+    EXPECT_EQ(ws.cells(4, 2).interior_color(), 255);
+    EXPECT_TRUE(ws.cells(4, 2).value().empty());
+    EXPECT_EQ(ws.rows(4).row_height(), 24);
+    // Below a hidden keyword row the new row shows at the standard height.
+    ws.rows(8).set_row_height(0.5);
+    ws.rows(9).insert();
+    EXPECT_EQ(ws.rows(9).row_height(), 15);
+    EXPECT_EQ(ws.rows(8).row_height(), 0);
+}
+
+TEST_F(Sheet, CellsDeleteEmptiesTheSheet) {
+    ws.cells(2, 2).set_value("x");
+    ws.range("C3:D4").merge();
+    ws.cells().remove();
+    EXPECT_EQ(ws.used_range().address(), "$A$1");
+    EXPECT_FALSE(ws.cells(3, 3).merge_cells());
+}
+
+TEST_F(Sheet, HiddenRowsAndColumns) {
+    struct Case {
+        double height;
+        double reads;
+    };
+    const Case cases[] = {{0, 0}, {0.5, 0}, {1, 1}, {20.25, 20.25}};
+    int row = 1;
+    for (auto& c : cases) {
+        ws.rows(row).set_row_height(c.height);
+        EXPECT_EQ(ws.rows(row).row_height(), c.reads) << c.height;
+        EXPECT_EQ(ws.cells(row, 3).row_height(), c.reads) << c.height;
+        ++row;
+    }
+    EXPECT_EQ(ws.rows(9).row_height(), 15);
+    ws.columns(2).set_column_width(0);
+    EXPECT_TRUE(ws.columns(2).hidden());
+    EXPECT_EQ(ws.range("B1:B2").width(), 0);
+    EXPECT_EQ(ws.range("A1:A2").width(), 48);
+}
+
+TEST_F(Sheet, AutoFitMeasuresTextWithWideCharactersDouble) {
+    ws.cells(1, 1).set_value("abcdefghijklmnopqrst");   // 20 narrow
+    ws.cells(1, 2).set_value("一二三四五六七八九十");     // 10 wide
+    ws.cells(2, 3).set_value("x");
+    ws.columns(1, 3).autofit();
+    EXPECT_GT(ws.columns(1).column_width(), 20);
+    EXPECT_DOUBLE_EQ(ws.columns(1).column_width(), ws.columns(2).column_width());
+    EXPECT_LT(ws.columns(3).column_width(), 3);
+    ws.columns(4).autofit();
+    EXPECT_EQ(ws.columns(4).column_width(), 8.43);
+}
+
+TEST_F(Sheet, MergeKeepsTheTopLeftValue) {
+    ws.cells(1, 1).set_value("期初余额");
+    ws.cells(1, 2).set_value("x");
+    ws.range("A1:B1").merge();
+    EXPECT_TRUE(ws.cells(1, 2).merge_cells());
+    EXPECT_EQ(ws.cells(1, 2).merge_area().address(), "$A$1:$B$1");
+    EXPECT_TRUE(ws.cells(1, 2).value().empty());
+    ws.cells(1, 1).merge_area().unmerge();
+    EXPECT_FALSE(ws.cells(1, 1).merge_cells());
+    EXPECT_EQ(ws.cells(1, 1).merge_area().address(), "$A$1");
+}
+
+TEST_F(Sheet, ReplaceMatchesPartsOfCells) {
+    ws.cells(1, 1).set_value("被审计单位：单位单位单位单位单位单位单位单");
+    ws.cells(2, 1).set_value("编制日期：1999-10-10");
+    ws.cells(3, 1).set_value(xl::Value::of_date(*text::encode_date(1999, 10, 10)));
+    ws.cells(4, 1).set_formula("=\"pmq\"&B1");
+    ws.cells(5, 1).set_value("PMQ");
+    EXPECT_TRUE(ws.cells().replace("单位单位单位单位单位单位单位单", "某公司"));
+    EXPECT_TRUE(ws.cells().replace("1999-10-10", "2024-01-31"));
+    EXPECT_TRUE(ws.cells().replace("1999/10/10", "2024-02-01  "));
+    EXPECT_TRUE(ws.cells().replace("pmq", "张三"));
+    EXPECT_FALSE(ws.cells().replace("没有", "x"));
+    EXPECT_EQ(ws.cells(1, 1).value().text, "被审计单位：某公司");
+    EXPECT_EQ(ws.cells(2, 1).value().text, "编制日期：2024-01-31");
+    EXPECT_EQ(ws.cells(3, 1).value(), xl::Value::of_date(45323));
+    EXPECT_EQ(ws.cells(4, 1).formula(), "=\"张三\"&B1");
+    EXPECT_EQ(ws.cells(5, 1).value().text, "张三");
+    EXPECT_TRUE(ws.cells().replace("张三", "李四", xl::LookAt::whole));
+    EXPECT_EQ(ws.cells(5, 1).value().text, "李四");
+}
+
+TEST_F(Sheet, FindReturnsTheFirstCellByRows) {
+    ws.cells(3, 2).set_value("科目编码");
+    ws.cells(2, 5).set_value("编码");
+    auto found = ws.cells().find("编码");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->address(), "$E$2");
+    EXPECT_FALSE(ws.cells().find("无").has_value());
+}
+
+TEST_F(Sheet, FormatsOfCellsRowsAndColumns) {
+    auto header = ws.range("A1:C1");
+    header.set_interior_color(15769326);
+    header.set_font_size(9);
+    header.set_horizontal_alignment(xl::HAlign::center);
+    header.set_vertical_alignment(xl::VAlign::center);
+    EXPECT_EQ(ws.cells(1, 3).interior_color(), 15769326);
+    EXPECT_EQ(ws.cells(1, 3).font().size, 9);
+    EXPECT_EQ(ws.cells(1, 2).horizontal_alignment(), xl::HAlign::center);
+    EXPECT_EQ(ws.cells(2, 1).interior_color(), xl::no_fill_color);
+    ws.columns(5).set_number_format("#,##0.00");
+    ws.cells(4, 5).set_value(1234.5);
+    EXPECT_EQ(ws.cells(4, 5).text(), "1,234.50");
+    EXPECT_EQ(ws.cells(4, 5).number_format_local(), "#,##0.00");
+    ws.rows(6).set_bold(true);
+    EXPECT_TRUE(ws.cells(6, 9).font().bold);
+    ws.cells(7, 1).set_font_color(255);
+    ws.cells(7, 1).set_font_name("宋体");
+    EXPECT_EQ(ws.cells(7, 1).font().color, 255);
+    EXPECT_EQ(ws.cells(7, 1).font().name, "宋体");
+}
+
+TEST_F(Sheet, CopyRebasesFormulasAndCarriesWidths) {
+    ws.cells(1, 1).set_value(1);
+    ws.cells(1, 2).set_formula("=A1+$A$1");
+    ws.columns(2).set_column_width(30);
+    ws.range("A1:B1").copy(ws.range("C5"));
+    EXPECT_EQ(ws.cells(5, 4).formula(), "=C5+$A$1");
+    ws.columns(2).copy(ws.columns(6));
+    EXPECT_EQ(ws.columns(6).column_width(), 30);
+    EXPECT_EQ(ws.cells(1, 6).formula(), "=E1+$A$1");
+}
+
+TEST_F(Sheet, PageSetupKeepsEverySetting) {
+    xl::PageSetup setup;
+    setup.paper_size = 9;
+    setup.orientation = 2;
+    setup.left_margin = 56.7;
+    setup.right_margin = 39.69;
+    setup.top_margin = 51.03;
+    setup.bottom_margin = 39.69;
+    setup.header_margin = 36.855;
+    setup.footer_margin = 36.855;
+    setup.print_headings = false;
+    setup.print_gridlines = false;
+    setup.print_comments = -4142;
+    setup.black_and_white = true;
+    setup.center_horizontally = true;
+    setup.center_vertically = false;
+    setup.draft = false;
+    setup.first_page_number = -4105;
+    setup.order = 1;
+    setup.zoom = std::nullopt;
+    setup.fit_to_pages_wide = 1;
+    setup.fit_to_pages_tall = 0;
+    setup.print_title_rows = "$1:$4";
+    ws.set_page_setup(setup);
+    EXPECT_EQ(ws.page_setup(), setup);
+    setup.print_title_columns = "$A:$B";
+    setup.first_page_number = 3;
+    setup.print_comments = 1;
+    setup.zoom = 80;
+    ws.set_page_setup(setup);
+    EXPECT_EQ(ws.page_setup(), setup);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+"""Second reader for the spreadsheet layer's tests (Debian's python3-openpyxl).
+
+dump FILE  prints sheets, cells, merges and hidden rows, one per line
+make FILE  writes the fixture that the layer is asked to read
+"""
+import datetime
+import sys
+
+import openpyxl
+from openpyxl.styles import Font, PatternFill
+
+
+def dump(path):
+    book = openpyxl.load_workbook(path)
+    for ws in book.worksheets:
+        print(f"sheet\t{ws.title}\t{ws.sheet_state}")
+        for row in ws.iter_rows():
+            for cell in row:
+                value = cell.value
+                if value is None:
+                    continue
+                if isinstance(value, bool):
+                    kind = "bool"
+                elif isinstance(value, (int, float)):
+                    kind = "num"
+                elif isinstance(value, datetime.datetime):
+                    kind, value = "date", value.date().isoformat()
+                elif isinstance(value, str) and value.startswith("="):
+                    kind = "formula"
+                else:
+                    kind = "str"
+                print(f"cell\t{cell.coordinate}\t{kind}\t{value}")
+        for merge in ws.merged_cells.ranges:
+            print(f"merge\t{merge.coord}")
+        for index, dim in sorted(ws.row_dimensions.items()):
+            if dim.hidden:
+                print(f"hidden_row\t{index}")
+        setup = ws.page_setup
+        if setup.paperSize is not None:
+            fit = ws.sheet_properties.pageSetUpPr
+            print(f"page\tpaper={setup.paperSize} orientation={setup.orientation} "
+                  f"fit={bool(fit and fit.fitToPage)} wide={setup.fitToWidth} tall={setup.fitToHeight} "
+                  f"left={ws.page_margins.left:.4f} centred={ws.print_options.horizontalCentered} "
+                  f"bw={setup.blackAndWhite} titles={ws.print_title_rows}")
+
+
+def make(path):
+    book = openpyxl.Workbook()
+    ws = book.active
+    ws.title = "科目余额表"
+    ws.append(["科目编码", "科目名称", "期末余额", "日期"])
+    ws.append(["1001", "库存现金", 1500.25, datetime.date(2024, 1, 31)])
+    ws["C3"] = "=SUM(C1:C2)"
+    ws.merge_cells("A4:B5")
+    ws["A4"] = "合并"
+    ws.row_dimensions[6].hidden = True
+    ws["A7"] = "红"
+    ws["A7"].fill = PatternFill("solid", fgColor="FFFF0000")
+    ws["A7"].font = Font(bold=True)
+    book.create_sheet("隐藏").sheet_state = "hidden"
+    book.create_sheet("深藏").sheet_state = "veryHidden"
+    book.save(path)
+
+
+if __name__ == "__main__":
+    {"dump": dump, "make": make}[sys.argv[1]](sys.argv[2])

@@ -1,0 +1,153 @@
+#include "xl/formula_refs.h"
+
+#include "xl/error.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Axis = xl::Shift::Axis;
+
+struct ShiftCase {
+    const char* before;
+    const char* after;
+};
+
+void expect_shift(const char* host, const xl::Shift& shift, std::initializer_list<ShiftCase> cases) {
+    for (const auto& c : cases)
+        EXPECT_EQ(xl::shift_references(c.before, host, shift), c.after)
+            << c.before << " on " << host << ", " << shift.count << " at " << shift.at;
+}
+
+TEST(ShiftReferences, InsertRows) {
+    // Two rows inserted before row 3 of Sheet1.
+    expect_shift("Sheet1", {"Sheet1", Axis::rows, 3, 2},
+                 {
+                     {"=A1", "=A1"},
+                     {"=A2", "=A2"},
+                     {"=A3", "=A5"},
+                     {"=$A$3+B$10+$C7", "=$A$5+B$12+$C9"},  // absolute and relative alike
+                     {"=SUM(A2:A3)", "=SUM(A2:A5)"},          // takes in the new rows
+                     {"=SUM(A3:B4)", "=SUM(A5:B6)"},          // starts at the insertion: moves whole
+                     {"=SUM(A1:A2)", "=SUM(A1:A2)"},
+                     {"=SUM(B:B)", "=SUM(B:B)"},
+                     {"=SUM(3:4)", "=SUM(5:6)"},
+                     {"=SUM($2:$3)", "=SUM($2:$5)"},
+                     {"=Sheet1!A5", "=Sheet1!A7"},
+                     {"=sheet1!A5", "=sheet1!A7"},
+                     {"=Sheet2!A5", "=Sheet2!A5"},
+                     {"=\"A3\"&A3", "=\"A3\"&A5"},
+                     {"=\"say \"\"A3\"\"\"&A3", "=\"say \"\"A3\"\"\"&A5"},
+                     {"=LOG10(A3)+ATAN2(A3,B3)", "=LOG10(A5)+ATAN2(A5,B5)"},
+                     {"=Rate*A3+Q1_total", "=Rate*A5+Q1_total"},
+                     {"=IF(A3>1.5E+3,TRUE,#REF!)", "=IF(A5>1.5E+3,TRUE,#REF!)"},
+                     {"=a3", "=A5"},
+                     {"=A1048576", "=#REF!"},  // pushed off the sheet
+                     {"=SUM(A5:A1048575)", "=SUM(A7:A1048576)"},
+                     {"=SUM(A1:A1048576)", "=SUM(A1:A1048576)"},  // a whole column stays whole
+                     {"=[1]Sheet1!A5", "=[1]Sheet1!A5"},          // another workbook
+                     {"=SUM(Sheet1:Sheet3!A5)", "=SUM(Sheet1:Sheet3!A5)"},
+                     {"=Table1[Amount]+A3", "=Table1[Amount]+A5"},
+                 });
+}
+
+TEST(ShiftReferences, FromAnotherSheet) {
+    expect_shift("Sheet2", {"Sheet1", Axis::rows, 3, 2},
+                 {
+                     {"=A3+Sheet1!A3", "=A3+Sheet1!A5"},
+                     {"='Sheet1'!A3", "='Sheet1'!A5"},
+                     {"=SUM(Sheet1!A1:A3)", "=SUM(Sheet1!A1:A5)"},
+                 });
+    expect_shift("审定表", {"My Sheet", Axis::rows, 1, 1},
+                 {
+                     {"='My Sheet'!B2*A1", "='My Sheet'!B3*A1"},
+                     {"'My Sheet'!$1:$3", "'My Sheet'!$2:$4"},  // a defined name's range
+                 });
+    expect_shift("Sheet1", {"审定表", Axis::columns, 2, 1}, {{"=审定表!B2+B2", "=审定表!C2+B2"}});
+}
+
+TEST(ShiftReferences, DeleteRows) {
+    // Rows 3 and 4 of Sheet1 deleted.
+    expect_shift("Sheet1", {"Sheet1", Axis::rows, 3, -2},
+                 {
+                     {"=A2", "=A2"},
+                     {"=A3", "=#REF!"},
+                     {"=A4+1", "=#REF!+1"},
+                     {"=Sheet1!A4", "=Sheet1!#REF!"},
+                     {"=A5", "=A3"},
+                     {"=$A$7", "=$A$5"},
+                     {"=SUM(A1:A10)", "=SUM(A1:A8)"},  // shrinks
+                     {"=SUM(A3:A4)", "=SUM(#REF!)"},   // all of it gone
+                     {"=SUM(A4:A6)", "=SUM(A3:A4)"},
+                     {"=SUM(A1:A3)", "=SUM(A1:A2)"},
+                     {"=SUM($3:$5)", "=SUM($3:$3)"},
+                     {"=SUM(C:C)", "=SUM(C:C)"},
+                     {"=Sheet2!A5", "=Sheet2!A5"},
+                 });
+}
+
+TEST(ShiftReferences, InsertAndDeleteColumns) {
+    expect_shift("Sheet1", {"Sheet1", Axis::columns, 2, 1},
+                 {
+                     {"=A1+B1+C1", "=A1+C1+D1"},
+                     {"=SUM(A1:C1)", "=SUM(A1:D1)"},
+                     {"=SUM(B:D)", "=SUM(C:E)"},
+                     {"=SUM($A:$B)", "=SUM($A:$C)"},
+                     {"=SUM(1:1)", "=SUM(1:1)"},
+                     {"=XFD1", "=#REF!"},
+                 });
+    expect_shift("Sheet1", {"Sheet1", Axis::columns, 2, -2},
+                 {
+                     {"=A1+B1+C1+D1", "=A1+#REF!+#REF!+B1"},
+                     {"=SUM(A1:E1)", "=SUM(A1:C1)"},
+                     {"=SUM(B:C)", "=SUM(#REF!)"},
+                     {"=SUM(1:2)", "=SUM(1:2)"},
+                 });
+}
+
+TEST(ShiftReferences, NothingToShiftOrABadPosition) {
+    EXPECT_EQ(xl::shift_references("=A3", "Sheet1", {"Sheet1", Axis::rows, 3, 0}), "=A3");
+    EXPECT_THROW(xl::shift_references("=A3", "Sheet1", {"Sheet1", Axis::rows, 0, 1}), xl::Error);
+}
+
+TEST(MoveRelativeReferences, CopyRebasesRelativeParts) {
+    struct Case {
+        const char* formula;
+        int rows, columns;
+        const char* copied;
+    } cases[] = {
+        {"=A1+$B$2+C$3+$D4", 2, 1, "=B3+$B$2+D$3+$D6"},
+        {"=SUM(A1:A3)", 1, 0, "=SUM(A2:A4)"},
+        {"=E8+F8-G8", 1, 0, "=E9+F9-G9"},
+        {"=A1", -1, 0, "=#REF!"},
+        {"=B2", 0, -2, "=#REF!"},
+        {"=Sheet2!A1", 1, 1, "=Sheet2!B2"},
+        {"=SUM(A$5:A6)", -3, 0, "=SUM(A3:A$5)"},  // the corners trade places
+        {"=\"A1\"&A1", 1, 0, "=\"A1\"&A2"},
+        {"=SUM(B:B)", 5, 1, "=SUM(C:C)"},
+        {"=SUM($B:$B)", 5, 1, "=SUM($B:$B)"},
+        {"=SUM(2:3)", 2, 7, "=SUM(4:5)"},
+        {"=SUMIF(C6:C20,\"借\",F6:F20)-SUMIF(C6:C20,\"贷\",F6:F20)", 0, 1,
+         "=SUMIF(D6:D20,\"借\",G6:G20)-SUMIF(D6:D20,\"贷\",G6:G20)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xl::move_relative_references(c.formula, c.rows, c.columns), c.copied) << c.formula;
+}
+
+TEST(RenameSheetReferences, QualifiedReferencesFollowTheName) {
+    struct Case {
+        const char* formula;
+        const char* renamed;
+    } cases[] = {
+        {"=Sheet1!A1+sheet1!B2+Sheet10!C3+'Sheet1'!D4+E5",
+         "='My Sheet'!A1+'My Sheet'!B2+Sheet10!C3+'My Sheet'!D4+E5"},
+        {"=\"Sheet1!A1\"", "=\"Sheet1!A1\""},
+        {"=[1]Sheet1!A1", "=[1]Sheet1!A1"},
+        {"Sheet1!$1:$3", "'My Sheet'!$1:$3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xl::rename_sheet_references(c.formula, "Sheet1", "My Sheet"), c.renamed) << c.formula;
+    EXPECT_EQ(xl::rename_sheet_references("='My Sheet'!A1", "my sheet", "审定表"), "=审定表!A1");
+}
+
+}  // namespace
