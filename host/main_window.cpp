@@ -1,0 +1,300 @@
+#include "main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "printing.h"
+#include "session.h"
+#include "sheet_model.h"
+#include "ui/ui.h"
+
+namespace host {
+namespace {
+
+// "&" in a caption is a mnemonic marker to Qt; captions show it as typed.
+QString caption(const std::string& text) { return QString::fromStdString(text).replace("&", "&&"); }
+
+}  // namespace
+
+MainWindow::MainWindow(Session& session)
+    : session_(session),
+      ribbon_(new QTabWidget),
+      books_(new QTabBar),
+      sheets_(new QTabBar),
+      grid_(new QTableView),
+      model_(new SheetModel(this)) {
+    setWindowTitle("sheethost");
+    resize(1200, 800);
+    ribbon_->setObjectName("ribbon");
+    ribbon_->setMaximumHeight(150);
+    books_->setObjectName("workbooks");
+    books_->setDocumentMode(true);
+    books_->setExpanding(false);
+    sheets_->setObjectName("sheets");
+    sheets_->setShape(QTabBar::RoundedSouth);
+    sheets_->setExpanding(false);
+    grid_->setObjectName("grid");
+    grid_->setModel(model_);
+    grid_->verticalHeader()->setDefaultSectionSize(22);
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ribbon_);
+    layout->addWidget(books_);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(sheets_);
+    setCentralWidget(central);
+
+    auto* paste_action = new QAction(this);
+    paste_action->setShortcut(QKeySequence::Paste);
+    connect(paste_action, &QAction::triggered, this, &MainWindow::paste);
+    grid_->addAction(paste_action);
+
+    connect(books_, &QTabBar::tabBarClicked, this, [this](int index) {
+        xl::Workbooks& books = session_.application().workbooks();
+        if (index < 0 || index >= books.count()) return;
+        session_.application().set_active(&books.item(index + 1));
+        refresh_books();
+    });
+    connect(sheets_, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index < 0 || !session_.application().has_active_workbook()) return;
+        const int position = sheets_->tabData(index).toInt();
+        session_.run_action([&] { session_.application().active_workbook().sheets().item(position).activate(); });
+    });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::follow_selection);
+
+    // The session and its application may outlive the window (add-ins still
+    // act while they shut down): the observers check that it is still there.
+    const QPointer<MainWindow> self(this);
+    session_.on_controls_change([self] {
+        if (self) self->schedule_controls();
+    });
+    session_.application().on_change([self] {
+        if (self) self->schedule_sheets();
+    });
+    session_.set_printer([self](bool preview) {
+        if (self) self->print_sheet(preview);
+    });
+    rebuild_ribbon();
+    rebuild_bars();
+    refresh_books();
+}
+
+void MainWindow::paste() {
+    session_.run_action([&] { session_.paste_tsv(QApplication::clipboard()->text().toStdString()); });
+}
+
+void MainWindow::print_sheet(bool preview) {
+    if (!session_.application().has_active_workbook()) return;
+    print_worksheet(session_.application().active_sheet(), preview, this);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    session_.shutdown();
+    event->accept();
+}
+
+void MainWindow::schedule_controls() {
+    if (std::exchange(controls_pending_, true)) return;
+    QTimer::singleShot(0, this, [this] {
+        controls_pending_ = false;
+        rebuild_ribbon();
+        rebuild_bars();
+    });
+}
+
+void MainWindow::schedule_sheets() {
+    if (std::exchange(sheets_pending_, true)) return;
+    QTimer::singleShot(0, this, [this] {
+        sheets_pending_ = false;
+        refresh_books();
+    });
+}
+
+void MainWindow::rebuild_ribbon() {
+    const int current = ribbon_->currentIndex();
+    while (ribbon_->count() > 0) {
+        QWidget* page = ribbon_->widget(0);
+        ribbon_->removeTab(0);
+        page->deleteLater();
+    }
+    add_tabs(nullptr, session_.own_ribbon());
+    for (const auto& addin : session_.addins()) add_tabs(addin.get(), addin->ribbon());
+    ribbon_->setCurrentIndex(std::max(0, std::min(current, ribbon_->count() - 1)));
+}
+
+void MainWindow::add_tabs(const com::Addin* owner, const com::Ribbon& ribbon) {
+    for (const com::RibbonTab& tab : ribbon.tabs()) {
+        if (!tab.visible) continue;
+        auto* page = new QWidget;
+        auto* row = new QHBoxLayout(page);
+        row->setContentsMargins(4, 2, 4, 2);
+        for (const com::RibbonGroup& group : tab.groups) {
+            if (!group.visible) continue;
+            row->addWidget(group_widget(owner, group));
+            auto* line = new QFrame;
+            line->setFrameShape(QFrame::VLine);
+            row->addWidget(line);
+        }
+        row->addStretch(1);
+        ribbon_->addTab(page, caption(tab.label));
+    }
+}
+
+QWidget* MainWindow::group_widget(const com::Addin* owner, const com::RibbonGroup& group) {
+    auto* box = new QWidget;
+    box->setObjectName(QString::fromStdString(group.id));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(2, 0, 2, 0);
+    auto* controls = new QHBoxLayout;
+    column->addLayout(controls, 1);
+    for (const com::RibbonControl& c : group.controls) {
+        if (!c.visible) continue;
+        if (c.kind == com::ControlKind::separator) {
+            auto* line = new QFrame;
+            line->setFrameShape(QFrame::VLine);
+            controls->addWidget(line);
+            continue;
+        }
+        auto* button = new QToolButton;
+        button->setObjectName(QString::fromStdString(c.id));
+        button->setText(caption(c.label));
+        button->setAutoRaise(true);
+        if (c.large) {
+            button->setMinimumHeight(64);
+            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        }
+        if (c.kind == com::ControlKind::menu) {
+            auto* menu = new QMenu(button);
+            for (const com::RibbonControl& item : c.items) {
+                if (!item.visible) continue;
+                if (item.kind == com::ControlKind::separator) {
+                    menu->addSeparator();
+                    continue;
+                }
+                QAction* action = menu->addAction(caption(item.label));
+                connect(action, &QAction::triggered, this,
+                        [this, owner, handler = item.on_action] { session_.run(owner, handler); });
+            }
+            button->setMenu(menu);
+            button->setPopupMode(QToolButton::InstantPopup);
+        } else {
+            connect(button, &QToolButton::clicked, this,
+                    [this, owner, handler = c.on_action] { session_.run(owner, handler); });
+        }
+        controls->addWidget(button);
+    }
+    auto* label = new QLabel(QString::fromStdString(group.label));
+    label->setObjectName(QString::fromStdString(group.id) + ".label");
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    return box;
+}
+
+void MainWindow::rebuild_bars() {
+    for (QToolBar* bar : bars_) {
+        removeToolBar(bar);
+        bar->deleteLater();
+    }
+    bars_.clear();
+    for (const auto& addin : session_.addins()) {
+        const com::Addin* owner = addin.get();
+        for (const com::CommandBar& bar : addin->command_bars().bars()) {
+            if (!bar.visible) continue;
+            auto* toolbar = new QToolBar(QString::fromStdString(bar.name), this);
+            toolbar->setObjectName(QString::fromStdString(bar.name));
+            toolbar->setMovable(false);
+            for (const com::BarControl& control : bar.controls) {
+                if (!control.visible) continue;
+                if (control.popup) {
+                    auto* button = new QToolButton;
+                    button->setText(caption(control.caption));
+                    button->setPopupMode(QToolButton::InstantPopup);
+                    auto* menu = new QMenu(button);
+                    for (const com::BarControl& item : control.controls) {
+                        if (!item.visible) continue;
+                        QAction* action = menu->addAction(caption(item.caption));
+                        connect(action, &QAction::triggered, this,
+                                [this, owner, handler = item.handler] { session_.run(owner, handler); });
+                    }
+                    button->setMenu(menu);
+                    toolbar->addWidget(button);
+                } else {
+                    QAction* action = toolbar->addAction(caption(control.caption));
+                    connect(action, &QAction::triggered, this,
+                            [this, owner, handler = control.handler] { session_.run(owner, handler); });
+                }
+            }
+            addToolBar(Qt::TopToolBarArea, toolbar);
+            bars_.push_back(toolbar);
+        }
+    }
+}
+
+void MainWindow::refresh_books() {
+    const QSignalBlocker block_books(books_);
+    const QSignalBlocker block_sheets(sheets_);
+    xl::Application& app = session_.application();
+    xl::Workbooks& books = app.workbooks();
+    while (books_->count() > books.count()) books_->removeTab(books_->count() - 1);
+    for (int i = 1; i <= books.count(); ++i) {
+        const QString name = QString::fromStdString(books.item(i).name());
+        if (i > books_->count())
+            books_->addTab(name);
+        else
+            books_->setTabText(i - 1, name);
+        if (&books.item(i) == app.active()) books_->setCurrentIndex(i - 1);
+    }
+    xl::Worksheet* active_sheet = nullptr;
+    while (sheets_->count() > 0) sheets_->removeTab(0);
+    if (app.has_active_workbook()) {
+        xl::Sheets& sheets = app.active_workbook().sheets();
+        active_sheet = &app.active_workbook().active_sheet();
+        for (int i = 1; i <= sheets.count(); ++i) {
+            if (sheets.item(i).visible() != xl::Visibility::visible) continue;
+            const int tab = sheets_->addTab(QString::fromStdString(sheets.item(i).name()));
+            sheets_->setTabData(tab, i);
+            if (&sheets.item(i) == active_sheet) sheets_->setCurrentIndex(sheets_->count() - 1);
+        }
+    }
+    syncing_ = true;
+    model_->set_sheet(active_sheet);
+    if (active_sheet) {
+        const xl::Range cell = app.active_cell();
+        grid_->setCurrentIndex(model_->index(cell.row() - 1, cell.column() - 1));
+    }
+    syncing_ = false;
+}
+
+void MainWindow::follow_selection() {
+    if (syncing_ || !model_->sheet()) return;
+    const QModelIndex current = grid_->currentIndex();
+    if (!current.isValid()) return;
+    const xl::Range cell = model_->sheet()->cells(current.row() + 1, current.column() + 1);
+    if (session_.application().active_cell() == cell) return;
+    syncing_ = true;
+    cell.select();
+    cell.activate();
+    syncing_ = false;
+}
+
+}  // namespace host

@@ -1,0 +1,69 @@
+#pragma once
+// The host's window: the ribbon (the host's file commands and every
+// add-in's tabs), the add-ins' command bars as toolbars, the open workbooks
+// with their sheet tabs and the grid over the active sheet. Every action
+// goes through the Session, as in batch mode.
+
+#include <QMainWindow>
+
+#include <vector>
+
+class QTabBar;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class QWidget;
+
+namespace com {
+class Addin;
+class Ribbon;
+struct RibbonControl;
+struct RibbonGroup;
+struct BarControl;
+}  // namespace com
+
+namespace host {
+
+class Session;
+class SheetModel;
+
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(Session& session);
+
+    QTabWidget* ribbon() const { return ribbon_; }
+    QTableView* grid() const { return grid_; }
+
+    // Pastes the clipboard's tab-separated text at the active cell.
+    void paste();
+    void print_sheet(bool preview);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Rebuilds run from the event loop: a click may change the controls
+    // whose signal is still being delivered.
+    void schedule_controls();
+    void schedule_sheets();
+    void rebuild_ribbon();
+    void rebuild_bars();
+    void refresh_books();
+    void add_tabs(const com::Addin* owner, const com::Ribbon& ribbon);
+    QWidget* group_widget(const com::Addin* owner, const com::RibbonGroup& group);
+    void follow_selection();
+
+    Session& session_;
+    QTabWidget* ribbon_;
+    std::vector<QToolBar*> bars_;
+    QTabBar* books_;
+    QTabBar* sheets_;
+    QTableView* grid_;
+    SheetModel* model_;
+    bool controls_pending_ = false;
+    bool sheets_pending_ = false;
+    bool syncing_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,215 @@
+#include "session.h"
+
+#include "os/os.h"
+#include "ui/ui.h"
+
+namespace host {
+namespace {
+
+// The host's own ribbon tab: the file commands.
+const char* const own_custom_ui = R"(<customUI xmlns="http://schemas.microsoft.com/office/2009/07/customui">
+  <ribbon><tabs>
+    <tab id="host.file" label="文件">
+      <group id="host.file.group" label="文件">
+        <button id="host.new" label="新建" size="large" onAction="file_new"/>
+        <button id="host.open" label="打开" size="large" onAction="file_open"/>
+        <button id="host.save" label="保存" size="large" onAction="file_save"/>
+        <button id="host.save_as" label="另存为" size="large" onAction="file_save_as"/>
+        <button id="host.close" label="关闭" size="large" onAction="file_close"/>
+      </group>
+      <group id="host.print.group" label="打印">
+        <button id="host.print" label="打印" size="large" onAction="file_print"/>
+        <button id="host.preview" label="打印预览" size="large" onAction="file_preview"/>
+      </group>
+    </tab>
+  </tabs></ribbon>
+</customUI>)";
+
+const ui::Filter workbook_filter = "Excel 工作簿|*.xlsx;*.xlsm|所有文件|*.*";
+const ui::Filter save_filter = "Excel 工作簿|*.xlsx|Excel 启用宏的工作簿|*.xlsm";
+
+template <class Control>
+void require_one(const std::vector<std::pair<const com::Addin*, const Control*>>& found, std::string_view kind,
+                 std::string_view path) {
+    if (found.empty()) throw Error("no " + std::string(kind) + " control at " + std::string(path));
+    if (found.size() > 1) throw Error("more than one " + std::string(kind) + " control at " + std::string(path));
+    if (!found.front().second->visible) throw Error("the " + std::string(kind) + " control at " + std::string(path) + " is hidden");
+}
+
+}  // namespace
+
+Session::Session(std::shared_ptr<ui::Services> messages, std::shared_ptr<os::Desktop> desktop)
+    : own_ribbon_(com::Ribbon::parse(own_custom_ui)) {
+    ui::set_services(messages);
+    os::set_desktop(desktop);
+    services_.application = &application_;
+    services_.messages = std::move(messages);
+    services_.desktop = std::move(desktop);
+}
+
+Session::~Session() {
+    shutdown();
+    ui::set_services(nullptr);
+    os::set_desktop(nullptr);
+}
+
+void Session::load_addins(const com::Registry& registry) {
+    for (const com::RegisteredAddin& registered : com::registered_addins(registry)) {
+        if (registered.load_behavior != 3) continue;
+        try {
+            auto addin = std::make_unique<com::Addin>(registered, services_);
+            addin->ribbon().on_change([this] { controls_changed(); });
+            addins_.push_back(std::move(addin));
+        } catch (const std::exception& e) {
+            ui::show_error("无法加载加载项 " + registered.prog_id + "：" + e.what());
+        }
+    }
+    controls_changed();
+}
+
+void Session::startup_complete() {
+    for (const auto& addin : addins_) guarded([&] { addin->startup_complete(); });
+    controls_changed();
+}
+
+void Session::shutdown() {
+    for (const auto& addin : addins_) guarded([&] { addin->begin_shutdown(); });
+    while (!addins_.empty()) {
+        guarded([&] { addins_.back()->disconnect(); });
+        addins_.pop_back();
+    }
+}
+
+void Session::click_ribbon(std::string_view path) {
+    std::vector<std::pair<const com::Addin*, const com::RibbonControl*>> found;
+    for (const com::RibbonControl* c : own_ribbon_.find(path)) found.emplace_back(nullptr, c);
+    for (const auto& addin : addins_)
+        for (const com::RibbonControl* c : addin->ribbon().find(path)) found.emplace_back(addin.get(), c);
+    require_one(found, "ribbon", path);
+    run(found.front().first, found.front().second->on_action);
+}
+
+void Session::click_bar(std::string_view path) {
+    std::vector<std::pair<const com::Addin*, const com::BarControl*>> found;
+    for (const auto& addin : addins_)
+        for (const com::BarControl* c : addin->command_bars().find_controls(path)) found.emplace_back(addin.get(), c);
+    require_one(found, "command-bar", path);
+    if (found.front().second->popup) throw Error("the command-bar control at " + std::string(path) + " is a pop-up");
+    run(found.front().first, found.front().second->handler);
+}
+
+void Session::run(const com::Addin* owner, std::string_view handler) {
+    if (handler.empty()) return;
+    run_action([&] {
+        if (owner) {
+            for (const auto& addin : addins_)
+                if (addin.get() == owner) addin->invoke(handler);
+            return;
+        }
+        // The host's own commands.
+        const std::pair<std::string_view, std::function<void()>> commands[] = {
+            {file_command::new_book, [this] { new_workbook(); }},
+            {file_command::open, [this] { open_workbook(); }},
+            {file_command::save, [this] { save_workbook(); }},
+            {file_command::save_as, [this] { save_workbook_as(); }},
+            {file_command::close, [this] { close_workbook(); }},
+            {file_command::print, [this] { if (printer_) printer_(false); }},
+            {file_command::preview, [this] { if (printer_) printer_(true); }},
+        };
+        for (const auto& [name, command] : commands)
+            if (name == handler) command();
+    });
+}
+
+void Session::run_action(const std::function<void()>& action) {
+    guarded(action);
+    controls_changed();
+}
+
+void Session::guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        ui::show_error(e.what());
+    }
+}
+
+std::string Session::dump_ribbon() const {
+    std::string out = own_ribbon_.dump();
+    for (const auto& addin : addins_) out += addin->ribbon().dump();
+    return out;
+}
+
+std::string Session::dump_bars() const {
+    std::string out;
+    for (const auto& addin : addins_) out += addin->command_bars().dump();
+    return out;
+}
+
+void Session::new_workbook() { application_.workbooks().add(); }
+
+void Session::open_workbook() {
+    if (const auto file = ui::open_file(workbook_filter)) open(*file);
+}
+
+xl::Workbook& Session::open(const std::filesystem::path& file) { return application_.workbooks().open(file); }
+
+void Session::save_workbook() {
+    xl::Workbook& book = application_.active_workbook();
+    if (book.path().empty())
+        save_workbook_as();
+    else
+        book.save();
+}
+
+void Session::save_workbook_as() {
+    xl::Workbook& book = application_.active_workbook();
+    if (const auto file = ui::save_file(save_filter, book.path().parent_path())) book.save_as(*file);
+}
+
+void Session::close_workbook() {
+    xl::Workbook& book = application_.active_workbook();
+    if (!book.saved() && application_.display_alerts &&
+        ui::ask_yes_no("sheethost", "是否保存对“" + book.name() + "”的更改？")) {
+        save_workbook();
+        if (!book.saved()) return;  // the save was cancelled: keep it open
+    }
+    book.close(false);
+}
+
+void Session::select_sheet(std::string_view name) { application_.active_workbook().sheets().item(name).activate(); }
+
+void Session::select_cell(std::string_view address) {
+    const xl::Range cell = application_.active_sheet().range(address);
+    cell.select();
+    cell.activate();
+}
+
+void Session::paste_tsv(std::string_view text) {
+    if (text.empty()) return;  // an empty clipboard pastes nothing
+    const xl::Range at = application_.active_cell();
+    if (text.back() == '\n') text.remove_suffix(1);
+    int row = 0;
+    while (true) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        int column = 0;
+        while (true) {
+            const std::size_t tab = line.find('\t');
+            at.cells(row + 1, column + 1).set_value(line.substr(0, tab));
+            if (tab == std::string_view::npos) break;
+            line.remove_prefix(tab + 1);
+            ++column;
+        }
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+        ++row;
+    }
+}
+
+void Session::controls_changed() {
+    if (controls_changed_) controls_changed_();
+}
+
+}  // namespace host

@@ -1,0 +1,111 @@
+#pragma once
+// One run of the spreadsheet host, window or batch alike: the spreadsheet
+// application, the loaded add-ins and every action a user can take (file
+// commands, selecting sheets and cells, pasting, clicking ribbon and
+// command-bar controls). The window and the batch runner call the same
+// operations.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "com/loader.h"
+#include "com/ribbon.h"
+#include "xl/xl.h"
+
+namespace host {
+
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The host's own version text (Application.Version).
+inline constexpr const char* default_version = "16.0";
+
+// Handler names of the host's own file commands.
+namespace file_command {
+inline constexpr std::string_view new_book = "file_new";
+inline constexpr std::string_view open = "file_open";
+inline constexpr std::string_view save = "file_save";
+inline constexpr std::string_view save_as = "file_save_as";
+inline constexpr std::string_view close = "file_close";
+inline constexpr std::string_view print = "file_print";
+inline constexpr std::string_view preview = "file_preview";
+}  // namespace file_command
+
+class Session {
+public:
+    // Installs the message services and desktop for the host's own code and
+    // hands the same ones to every add-in.
+    Session(std::shared_ptr<ui::Services> messages, std::shared_ptr<os::Desktop> desktop);
+    ~Session();  // shuts down what is still loaded
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    xl::Application& application() { return application_; }
+
+    // Loads and connects every add-in of the registry whose LoadBehavior is
+    // 3; one that fails is reported in an error box and left out.
+    void load_addins(const com::Registry& registry);
+    // Reports start-up complete to every add-in.
+    void startup_complete();
+    // Begin shut-down for all, then each is disconnected and unloaded.
+    void shutdown();
+
+    // The host's ribbon (its file commands) and the add-ins', in order.
+    const com::Ribbon& own_ribbon() const { return own_ribbon_; }
+    const std::vector<std::unique_ptr<com::Addin>>& addins() const { return addins_; }
+
+    // A click on the control at a caption path. Throws Error when no control
+    // or more than one is there. A control without a handler, or naming a
+    // handler its add-in does not know, does nothing.
+    void click_ribbon(std::string_view path);
+    void click_bar(std::string_view path);
+    // What a click on a control runs: the host's own command or the
+    // add-in's handler. An error escaping it is shown in the error box.
+    void run(const com::Addin* owner, std::string_view handler);
+    // Any other user action, with the same error box.
+    void run_action(const std::function<void()>& action);
+    // The window's print and preview of the active sheet (none in batch).
+    void set_printer(std::function<void(bool preview)> printer) { printer_ = std::move(printer); }
+
+    std::string dump_ribbon() const;
+    std::string dump_bars() const;
+
+    // --- File commands (the pickers and questions go through ui)
+    void new_workbook();
+    void open_workbook();
+    void save_workbook();
+    void save_workbook_as();
+    void close_workbook();
+    xl::Workbook& open(const std::filesystem::path& file);
+
+    // --- Selection and editing on the active workbook
+    void select_sheet(std::string_view name);
+    void select_cell(std::string_view address);
+    // Tab-separated rows pasted at the active cell, each cell as typed input
+    // (so a formula stays a formula).
+    void paste_tsv(std::string_view text);
+
+    // Called after anything that may have changed the ribbon or the command
+    // bars (the window rebuilds them).
+    void on_controls_change(std::function<void()> observer) { controls_changed_ = std::move(observer); }
+
+private:
+    // Runs the action; an error escaping it is shown in the error box.
+    static void guarded(const std::function<void()>& action);
+    void controls_changed();
+
+    xl::Application application_;
+    com::HostServices services_;
+    com::Ribbon own_ribbon_;
+    std::vector<std::unique_ptr<com::Addin>> addins_;
+    std::function<void()> controls_changed_;
+    std::function<void(bool)> printer_;
+};
+
+}  // namespace host

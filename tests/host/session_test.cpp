@@ -1,0 +1,154 @@
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <sstream>
+
+#include "batch.h"
+#include "fixture.h"
+#include "os/os.h"
+#include "session.h"
+#include "ui/scripted.h"
+
+namespace {
+
+using host_test::HostTest;
+namespace fs = std::filesystem;
+
+class HostBatch : public HostTest {
+protected:
+    // Runs a script in a fresh session, start-up and shut-down included, and
+    // returns what it printed.
+    std::string run(const std::string& script) {
+        std::ostringstream out;
+        {
+            host::Session session(messages, std::make_shared<os::RecordingDesktop>());
+            host::Batch batch(session, *messages, out);
+            session.load_addins(com::Registry::load(registry_file));
+            session.startup_complete();
+            try {
+                batch.run(host::parse_script(script));
+            } catch (const host::ScriptError& e) {
+                out << "failed: " << e.what() << '\n';
+            }
+        }
+        return out.str();
+    }
+
+    std::shared_ptr<ui::ScriptedServices> messages = std::make_shared<ui::ScriptedServices>();
+};
+
+TEST_F(HostBatch, RunsTheAddinEventsInOrderAndClicksReachHandlers) {
+    EXPECT_EQ(run("click ribbon \"测试/第一组/菜单  一 /甲\"\n"
+                  "click ribbon \"测试/第一组/甲\"\n"
+                  "click ribbon \"测试/第一组/未知\"\n"
+                  "click ribbon \"测试/第一组/菜单  一 /乙\"\n"
+                  "click bar \"Custom 1/弹出/    第一项\"\n"
+                  "click bar \"Custom 1/弹出/无处理\"\n"),
+              "message plain \"\" \"connect\"\n"
+              "message plain \"\" \"startup complete\"\n"
+              "message info \"提示\" \"你好\"\n"
+              "message info \"提示\" \"你好\"\n"
+              "message info \"提示\" \"你好\"\n"
+              "message plain \"\" \"begin shutdown\"\n"
+              "message plain \"\" \"disconnect\"\n"
+              "message plain \"\" \"finalize\"\n");
+}
+
+TEST_F(HostBatch, AGroupCaptionChangeShowsInTheDump) {
+    const std::string out = run("click ribbon \"测试/第一组/改名\"\ndump ribbon\ndump bars\n");
+    EXPECT_NE(out.find("tab \"测试\"\n"
+                       "  group \"  新名字  \"\n"
+                       "    menu \"菜单  一 \" large\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("bar \"Custom 1\"\n  popup \"弹出\"\n    button \"    第一项\" -> hello\n"), std::string::npos) << out;
+    // The host's own tab comes first.
+    EXPECT_LT(out.find("tab \"文件\""), out.find("tab \"测试\""));
+}
+
+TEST_F(HostBatch, AClickThatFindsNoVisibleControlStopsTheScriptAtItsLine) {
+    struct Case {
+        const char* line;
+        const char* failure;
+    };
+    for (const Case& c : {
+             Case{"click ribbon \"测试/第一组/隐藏\"", "failed: line 2: the ribbon control at 测试/第一组/隐藏 is hidden"},
+             Case{"click ribbon \"测试/第一组/菜单 一/甲\"", "failed: line 2: no ribbon control at 测试/第一组/菜单 一/甲"},
+             Case{"click bar \"Custom 1/弹出\"", "failed: line 2: the command-bar control at Custom 1/弹出 is a pop-up"},
+             Case{"dump everything", "failed: line 2: dump ribbon or dump bars"},
+             Case{"frobnicate", "failed: line 2: unknown command frobnicate"},
+         }) {
+        messages->clear_log();
+        const std::string out = run(std::string("new\n") + c.line + "\nclick ribbon \"测试/第一组/甲\"\n");
+        EXPECT_NE(out.find(c.failure), std::string::npos) << out;
+        EXPECT_EQ(out.find("你好"), std::string::npos) << out;
+    }
+}
+
+TEST_F(HostBatch, AddinsWhoseLoadBehaviorIsNotThreeStayUnloaded) {
+    com::Registry reg = com::Registry::load(registry_file);
+    reg.set("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Office\\Excel\\Addins\\testaddin.testaddins", "LoadBehavior",
+            std::uint32_t{2});
+    reg.save(registry_file);
+    EXPECT_EQ(run("dump bars\n"), "");
+}
+
+TEST_F(HostBatch, PastesTabSeparatedTextAtTheActiveCellAndSavesIt) {
+    write("rows.tsv", "科目\t金额\t合计\r\n1001\t12.5\t=B2*2\n");
+    const fs::path saved = dir / "out.xlsx";
+    const std::string out = run("new\ncell \"B2\"\npaste \"" + (dir / "rows.tsv").string() +
+                                "\"\ncells \"B2:D3\"\nsave-as \"" + saved.string() + "\"\n");
+    EXPECT_NE(out.find("科目\t金额\t合计\n1001\t12.5\t=B2*2\n"), std::string::npos) << out;
+
+    // What landed on disk, read back by a fresh application.
+    xl::Application app;
+    xl::Worksheet& sheet = app.workbooks().open(saved).sheets().item(1);
+    EXPECT_EQ(sheet.range("B2").value(), xl::Value::of_text("科目"));
+    EXPECT_EQ(sheet.range("B3").value(), xl::Value::of_number(1001));
+    EXPECT_EQ(sheet.range("C3").value(), xl::Value::of_number(12.5));
+    EXPECT_EQ(sheet.range("D3").formula(), "=B2*2");
+    EXPECT_TRUE(sheet.range("A1").value().empty());
+}
+
+TEST_F(HostBatch, FileCommandsAskThroughTheQueuedAnswers) {
+    const fs::path saved = dir / "book.xlsx";
+    const std::string out = run("new\ntype \"A1\" \"x\"\nanswer yes\nanswer save \"" + saved.string() +
+                                "\"\nclick ribbon \"文件/文件/关闭\"\n");
+    EXPECT_NE(out.find("message yes_no \"sheethost\" \"是否保存对“Book1”的更改？\"\n"
+                       "message save_file"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(fs::exists(saved));
+}
+
+TEST_F(HostBatch, FillsAFormByObjectNamesAndPressesItsButton) {
+    std::ostringstream out;
+    host::Session session(messages, nullptr);
+    host::Batch batch(session, *messages, out);
+    batch.run(host::parse_script("form \"fmadddw\" set \"edtxm\" \"项目一\"\n"
+                                 "form \"fmadddw\" select \"list\" \"乙\"\n"
+                                 "form \"fmadddw\" set \"nosuch\" \"x\"\n"
+                                 "form \"fmadddw\" press \"btnok\"\n"));
+    QDialog form;
+    form.setObjectName("fmadddw");
+    auto* edit = new QLineEdit(&form);
+    edit->setObjectName("edtxm");
+    auto* list = new QListWidget(&form);
+    list->setObjectName("list");
+    list->addItems({"甲", "乙"});
+    auto* ok = new QPushButton(&form);
+    ok->setObjectName("btnok");
+    QObject::connect(ok, &QPushButton::clicked, &form, &QDialog::accept);
+
+    EXPECT_EQ(ui::run_modal(form), QDialog::Accepted);
+    EXPECT_EQ(edit->text(), "项目一");
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(out.str(), "message form \"\" \"fmadddw\"\nform \"fmadddw\": form fmadddw has no widget nosuch\n");
+    // The steps were for one showing: the next one is closed by the user.
+    EXPECT_EQ(ui::run_modal(form), QDialog::Rejected);
+}
+
+}  // namespace
