@@ -345,6 +345,13 @@ private:
     long long rows_ = 0;
 };
 
+// Outside text placed inside Jet text, where a parameter cannot stand (an
+// ADO filter, a statement run with parameter parsing off): a literal in the
+// given quote with inner quotes doubled, and a LIKE pattern piece that
+// matches the text as it stands (% _ * ? and [ in brackets).
+std::string quoted_literal(std::string_view text, char quote = '\'');
+std::string like_literal(std::string_view text);
+
 // The SQLite text of one Jet statement (cached per statement text). Error
 // for text the translator does not understand.
 std::string translate(std::string_view jet_sql);

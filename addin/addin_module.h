@@ -1,0 +1,106 @@
+#pragma once
+// The add-in object the host connects: it hands over the ribbon tab and
+// builds the command bar, sets up the project registry when the host's
+// start-up is complete, frees it at the end, and carries every command
+// handler (by the names the ribbon and the command bar give).
+
+#include "com/addin_module.h"
+
+#include <filesystem>
+#include <string>
+
+namespace com {
+struct CommandBar;
+struct ServerInfo;
+}  // namespace com
+namespace engine {
+class DgSys;
+}
+
+namespace addin {
+
+// The COM server's description: class, type library and add-in key.
+const com::ServerInfo& server_info();
+
+class TAddInModule final : public com::AddinModule {
+public:
+    // folder: the library's own folder, as the class factory records it.
+    explicit TAddInModule(std::filesystem::path folder);
+
+    std::string custom_ui() override;
+
+    // The tab's Visible as the version rule records it. The host already
+    // holds the ribbon, so the tab stays shown whatever the flag says.
+    struct {
+        bool Visible = true;
+    } adxRibbonTab1;
+    // The command bar, once connected.
+    com::CommandBar* adxCommandBar1 = nullptr;
+
+    // --- Module events
+    void adxCOMAddInModuleCreate();
+    void adxCOMAddInModuleAddInStartupComplete();
+    void adxCOMAddInModuleAddInFinalize();
+
+    // --- Project commands
+    void newdw();
+    void opendw();
+    void openpath();
+    void adxCommandBar1Controls0Controls1Click();   // 建立新审计项目
+    void adxCommandBar1Controls0Controls2Click();   // 打开审计项目
+    void adxCommandBar1Controls0Controls17Click();  // 打开项目文件夹
+    // The demonstration programs (not shipped: a missing one does nothing).
+    void adxCommandBar1Controls0Controls14Click();
+    void prev();
+    void prevPZ();
+    // The sample workbooks.
+    void adxRibbonTab1Controls0Controls1Controls4Click();
+    void adxRibbonTab1Controls1Controls5Controls0Click();
+    void adxRibbonTab1Controls1Controls5Controls1Click();
+
+    // --- Work steps (work_steps.cpp)
+    void create7col();
+    void create7column();
+    void create9col();
+    void create9column();
+    void adxRibbonTab1Controls0Controls1Controls2Click();  // 建立鼎信诺基础表
+    void creatpzb();
+    void dbfrom7col();
+    void dbfrom9col();
+    void IMPORTDXN();
+    void fitkm();
+    void fitkmB();
+    void adxRibbonTab1Controls0Controls4Click();  // 第五步 抽凭
+    void alltoexcel();
+    void adxCommandBar1Controls0Controls9Click();  // 生成全部科目的底稿
+    void selecttoexcel();
+    void adxCommandBar1Controls0Controls10Click();  // 选定部分科目生成底稿
+    void adxRibbonTab1Controls0Controls5Controls2Click();  // 开发者测试接口
+
+private:
+    void connected() override;
+    void startup_complete() override { adxCOMAddInModuleAddInStartupComplete(); }
+    void finalize() override { adxCOMAddInModuleAddInFinalize(); }
+
+    xl::Application& excel() const { return host().application(); }
+    std::string getexcelversion() const;
+    // The registry, or nullptr after telling the user that the project
+    // list could not be opened at start-up.
+    engine::DgSys* registry() const;
+
+    // --- Shared by the handlers
+    bool checkxm();
+    bool checkbook();
+    void doadddw();
+    bool doopendw();
+    void setgroupcaption();
+    void doopenpath();
+    // A demonstration program of the add-in folder, when it is there.
+    void launch(std::string_view program);
+    // Opens a sample workbook of the add-in folder.
+    void opensample(std::string_view file);
+
+    std::filesystem::path folder_;
+};
+
+}  // namespace addin

@@ -1,0 +1,45 @@
+#pragma once
+// The work steps of the main road, apart from the module's own checks:
+// the input template sheets, the imports, the header and mapping dialog,
+// the working-paper generation, and the re-read of the busy project that
+// several steps begin with. The handlers of TAddInModule (work_steps.cpp)
+// check their preconditions and call these.
+
+namespace engine {
+class DgSys;
+}
+namespace xl {
+class Application;
+}
+
+namespace addin {
+
+// A new workbook when none is open, the voucher sheet, then the 7- or
+// 9-column balance sheet.
+void make7col(xl::Application& excel);
+void make9col(xl::Application& excel);
+
+// The balance imports: the sheet 科目表样7列 / 科目表样9列 into the current
+// project, the first-level code length taken back into curxminfo and the
+// registry; a missing sheet is told and nothing is imported.
+void import7col(xl::Application& excel, engine::DgSys* registry);
+void import9col(xl::Application& excel, engine::DgSys* registry);
+// The sheet 凭证表 into the current project; a missing sheet is told.
+void importpzb(xl::Application& excel);
+// The export-layout sheets of the outside audit software.
+void importdxn(xl::Application& excel, engine::DgSys* registry);
+
+// The header and mapping dialog on the current project.
+void openinfo(engine::DgSys* registry);
+
+// Generation on the current project, which must have its database: every
+// paper, or the papers ticked in the selection dialog (none when it was
+// closed without "确定"); the project folder is opened after a run.
+void doalltoexcel(xl::Application& excel);
+void doselecttoexcel(xl::Application& excel);
+
+// The registry's busy project, re-read from the project list, becomes
+// curxminfo.
+void reread_busy(engine::DgSys* registry);
+
+}  // namespace addin

@@ -1,0 +1,459 @@
+#include "engine/importer.h"
+
+#include "engine/communit.h"
+#include "engine/input_sheets.h"
+#include "engine/mapping.h"
+#include "engine/project_registry.h"
+#include "engine/sheet_helpers.h"
+#include "engine/text_parse.h"
+#include "engine/xls_to_mdb.h"
+#include "text/text.h"
+#include "ui/ui.h"
+#include "xl/xl.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <system_error>
+#include <unordered_map>
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kNoDatabase = "对不起，对应的数据库不存在，无法处理数据，请检查项目建立是否正确！";
+constexpr std::string_view kNoSevenColumn = "对不起，您的工作簿中无【科目表样7列】表，请执行第二步进行建立！";
+constexpr std::string_view kNoNineColumn = "对不起，您的工作簿中无【科目表样9列】表，请执行第二步进行建立！";
+constexpr std::string_view kNoProject = "请先打开项目后再导入凭证！";
+constexpr std::string_view kNoVoucherSheet = "活动工作簿中无【凭证表】！";
+constexpr std::string_view kNoKmlen = "出错：一级科目字段长度小于1！";
+constexpr std::string_view kNotImported = "数据导入失败，项目数据库保持导入前的内容。";
+
+constexpr int kVoucherBlock = 5000;
+
+
+// The DG7 columns a balance row fills, in the order of the 7-column form.
+const std::vector<std::string> kBalanceColumns = {"xmid",     "代码",     "科目名称", "借贷方向", "期初",
+                                                  "借方发生", "贷方发生", "期末"};
+
+// The 凭证表 columns a voucher row fills: the sheet's nine and what the
+// import derives from them (year, month, first-level code, full number,
+// first-level name).
+const std::vector<std::string> kVoucherColumns = {"xmid",     "日期", "凭证类型", "凭证编号", "摘要",
+                                                  "科目编码", "科目名称", "借方", "贷方",   "对方科目",
+                                                  "年份",     "月份", "一级编码", "全凭证号", "一级名称"};
+
+// An amount as the old arithmetic reads a cell: empty is 0, a text must be
+// a number.
+std::optional<double> amount(const xl::Value& v) {
+    switch (v.kind) {
+    case xl::ValueKind::empty: return 0.0;
+    case xl::ValueKind::text: return text::try_str_to_float(v.text);
+    case xl::ValueKind::error: return std::nullopt;
+    default: return v.number;
+    }
+}
+
+std::string cell_text(const xl::Value& v) { return v.kind == xl::ValueKind::empty ? std::string() : v.to_string(); }
+
+// Jet's str() of a whole number: a blank before a number that is not
+// negative.
+std::string jet_str(long long n) { return (n >= 0 ? " " : "") + std::to_string(n); }
+
+}  // namespace
+
+DGImport::DGImport(const xminfo& project, xl::Application* excel) : excel_(excel), project_(project) {
+    const fs::path file = project_database(project_.path);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        ui::show_plain(kNoDatabase);
+        return;
+    }
+    communit::OpenAccessDb(connection_, file);
+    query_.emplace(connection_);
+}
+
+DGImport::~DGImport() {
+    query_.reset();
+    if (connection_.is_open()) connection_.close();
+}
+
+void DGImport::ExecSQL(std::string_view sql) { ExecSQL(sql, {}); }
+
+void DGImport::ExecSQL(std::string_view sql, const Params& params) {
+    if (!query_) return;
+    jet::Query& query = *query_;
+    try {
+        query.close();
+        query.clear();
+        query.set_param_check(!params.empty());
+        query.add(sql);
+        for (const auto& [name, value] : params) query.set_param(name, value);
+        query.exec_sql();
+        query.close();
+    } catch (const std::exception&) {
+        failed_ = true;
+        ui::show_plain("error:" + std::string(sql) + "\r" + query.connection().connection_string());
+    }
+}
+
+void DGImport::Run(std::string_view sql, const Params& params) {
+    jet::Query& query = *query_;
+    query.close();
+    query.clear();
+    query.set_param_check(true);
+    query.add(sql);
+    for (const auto& [name, value] : params) query.set_param(name, value);
+    query.exec_sql();
+    query.close();
+}
+
+long long DGImport::ReadInteger(std::string_view select, std::string_view field) {
+    jet::Query& query = *query_;
+    query.close();
+    query.clear();
+    query.set_param_check(true);
+    query.add(select);
+    query.open();
+    const long long value = query.eof() ? 0 : query.as_integer(field);
+    query.close();
+    return value;
+}
+
+xl::Worksheet* DGImport::InputSheet(std::string_view name, int columns, std::string_view missing) {
+    xl::Worksheet* sheet = nullptr;
+    try {
+        if (excel_ && excel_->has_active_workbook()) sheet = excel_->active_workbook().sheets().find(name);
+    } catch (const std::exception&) {
+        sheet = nullptr;
+    }
+    if (!sheet) {
+        communit::ShowInfo(missing);
+        return nullptr;
+    }
+    if (LastUsedColumn(*sheet) < columns) {
+        communit::ShowInfo("对不起，【" + sheet->name() + "】表不足" + std::to_string(columns) + "列，无法导入！");
+        return nullptr;
+    }
+    sheet->activate();
+    return sheet;
+}
+
+bool DGImport::Replace(const std::function<bool()>& body) {
+    const int kmlen = project_.kmlen;
+    failed_ = false;
+    importing_ = true;
+    bool done = false;
+    try {
+        jet::Transaction transaction(connection_);
+        done = body() && !failed_;
+        if (done) transaction.commit();
+    } catch (const std::exception& e) {
+        communit::ShowInfo(std::string(kNotImported) + "\n\r" + e.what());
+        importing_ = false;
+        project_.kmlen = kmlen;
+        return false;
+    }
+    importing_ = false;
+    if (!done) {
+        project_.kmlen = kmlen;
+        communit::ShowInfo(kNotImported);
+        return false;
+    }
+    if (project_.kmlen != kmlen) StoreKmlen();
+    return true;
+}
+
+void DGImport::StoreKmlen() {
+    if (dgsysobj && text::trim(dgsysobj->record.xmid) == text::trim(project_.xmid)) {
+        dgsysobj->SetKmlen(project_.kmlen);
+        return;
+    }
+    // Another project is the registry's current one (or there is no
+    // registry): the row of this project is written all the same.
+    try {
+        DgSys registry(apppath);
+        registry.record.xmid = project_.xmid;
+        registry.SetKmlen(project_.kmlen);
+    } catch (const std::exception&) {
+        // Without a project list the length lives in the record only.
+    }
+}
+
+// --- balance tables ------------------------------------------------------
+
+void DGImport::AppendBalanceRows(const xl::Block& rows) {
+    jet::Appender appender(connection_, "DG7", kBalanceColumns);
+    std::array<jet::Value, 8> row;
+    for (int r = 1; r <= rows.rows(); ++r) {
+        if (text::trim(cell_text(rows.at(r, 1))).empty()) continue;
+        row.fill(jet::Value());
+        row[0] = project_.xmid;
+        for (int c = 1; c <= 3; ++c) SetTextField(row[c], rows.at(r, c));
+        // Codes are kept trimmed (as the export copy keeps every text): the
+        // look-ups by code can then use an index.
+        row[1] = text::trim(row[1].raw_text());
+        for (int c = 4; c <= 7; ++c) SetFloatField(row[c], rows.at(r, c));
+        appender.append(row);
+    }
+    appender.finish();
+}
+
+bool DGImport::ImportSevenColumn() {
+    if (!ok()) return false;
+    xl::Worksheet* sheet = InputSheet("科目表样7列", 7, kNoSevenColumn);
+    if (!sheet) return false;
+    return Replace([&] {
+        for (const char* table : {"DG7 ", "凭证表 ", "项目对应关系", "dxnxmyeb", "dxnxmpzb"})
+            ExecSQL(std::string("delete from  ") + table);
+        const int last = LastUsedRow(*sheet);
+        if (last >= 2) AppendBalanceRows(sheet->range(sheet->cells(2, 1), sheet->cells(last, 7)).values());
+        if (!AfterImport()) return false;
+        RebuildMapping();
+        return true;
+    });
+}
+
+bool DGImport::ImportNineColumn() {
+    if (!ok()) return false;
+    xl::Worksheet* sheet = InputSheet("科目表样9列", 9, kNoNineColumn);
+    if (!sheet) return false;
+    pmqEXCEL::ColumnToText(*sheet, 1);
+    for (int column = 4; column <= 9; ++column) pmqEXCEL::ColumnToNumber(*sheet, column);
+    const int last = LastUsedRow(*sheet);
+    xl::Block rows = last >= 2 ? sheet->range(sheet->cells(2, 1), sheet->cells(last, 9)).values() : xl::Block();
+    for (int r = 1; r <= rows.rows(); ++r) {
+        // Opening and closing balances from their debit and credit sides.
+        const bool debit = text::trim(cell_text(rows.at(r, 3))) == "借";
+        const auto net = [&](int d, int c) -> std::optional<double> {
+            const auto a = amount(rows.at(r, d)), b = amount(rows.at(r, c));
+            if (!a || !b) return std::nullopt;
+            return debit ? *a - *b : *b - *a;
+        };
+        if (const auto v = net(4, 5)) rows.at(r, 4) = xl::Value::of_number(*v);
+        rows.at(r, 5) = rows.at(r, 6);
+        rows.at(r, 6) = rows.at(r, 7);
+        if (const auto v = net(8, 9)) rows.at(r, 7) = xl::Value::of_number(*v);
+    }
+    // A code repeated on consecutive rows gets .00001, .00002 ... after
+    // its first row.
+    std::string previous;
+    int n = 0;
+    for (int r = 1; r <= rows.rows(); ++r) {
+        const std::string code = cell_text(rows.at(r, 1));
+        if (code != previous) {
+            previous = code;
+            n = 0;
+            continue;
+        }
+        ++n;
+        const std::string suffix = "00000" + std::to_string(n);
+        rows.at(r, 1) = xl::Value::of_text(code + "." + suffix.substr(suffix.size() - 5));
+    }
+    return Replace([&] {
+        Run("delete from DG7  where xmid=:xmid", {{"xmid", text::trim(project_.xmid)}});
+        AppendBalanceRows(rows);
+        if (!AfterImport()) return false;
+        RebuildMapping();
+        return true;
+    });
+}
+
+bool DGImport::AfterImport() {
+    DetectKmlen();
+    if (project_.kmlen <= 0) {
+        ui::show_plain(kNoKmlen);
+        return false;
+    }
+    if (!importing_) StoreKmlen();
+    const std::string xmid = text::trim(project_.xmid);
+    const std::string kmlen = std::to_string(project_.kmlen);
+    ExecSQL("UPDATE DG7 SET  XMID=:xmid WHERE XMID is NULL", {{"xmid", xmid}});
+    ExecSQL(" update DG7  SET  一级科目代码=left(代码," + kmlen + ") WHERE  XMID=:xmid", {{"xmid", xmid}});
+    FillFirstLevelNames();
+    ExecSQL("Delete from DG7 where   期初=0 and 期末=0 and 借方发生=0 and 贷方发生=0 and xmid=:xmid", {{"xmid", xmid}});
+    BuildLongNames();
+    return true;
+}
+
+void DGImport::FillFirstLevelNames() {
+    // DG7 codes are stored trimmed, so the first-level row's side of the
+    // join needs no trim (and is looked up by index).
+    ExecSQL(" update DG7 A , DG7 B  set a.一级科目名称=B.科目名称 where trim(a.一级科目代码)=B.代码");
+}
+
+void DGImport::DetectKmlen() {
+    project_.kmlen = 4;
+    if (!communit::TableHasField(connection_, "DG7", "ZDWIDE")) {
+        try {
+            Run("ALTER TABLE  DG7 ADD COLUMN  ZDWIDE INTEGER ");
+        } catch (const std::exception&) {
+            // The update below reports a table that still lacks it.
+        }
+    }
+    Run("delete from DG7 where   len(trim(代码))=0  ");
+    Run("update  DG7 set  zdwide= len(trim(代码)) ");
+    try {
+        project_.kmlen = int(ReadInteger("select min(zdwide) as zdlen from DG7 \n"
+                                         " WHERE zdwide>=2 group by zdwide having count(*)>3  ",
+                                         "zdlen"));
+    } catch (const std::exception&) {
+        // The length stays 4, the common first-level length.
+    }
+}
+
+void DGImport::BuildLongNames() {
+    struct Entry {
+        long long id;
+        std::string code, name, long_name;
+    };
+    std::vector<Entry> entries;
+    {
+        jet::Query rows(connection_);
+        rows.add("select ID, 代码, 科目名称 from DG7 where xmid=:xmid order by 顺序号, 代码");
+        rows.set_param("xmid", text::trim(project_.xmid));
+        rows.open();
+        for (; !rows.eof(); rows.next())
+            entries.push_back({rows.as_integer("ID"), text::trim(rows.as_string("代码")),
+                               text::trim(rows.as_string("科目名称")), {}});
+    }
+    // The chain of parents of the current row: each a row whose code is a
+    // proper prefix of the next one's (a parent sorts before its children).
+    std::vector<const Entry*> parents;
+    const auto is_child = [](const Entry& child, const Entry& parent) {
+        return child.code.size() > parent.code.size() && child.code.starts_with(parent.code);
+    };
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        Entry& entry = entries[e];
+        while (!parents.empty() && !is_child(entry, *parents.back())) parents.pop_back();
+        const bool leaf = e + 1 == entries.size() || !is_child(entries[e + 1], entry);
+        if (leaf) {
+            for (const Entry* parent : parents) entry.long_name += "\\" + parent->name;
+            entry.long_name += "\\" + entry.name;
+        }
+        parents.push_back(&entry);
+    }
+    jet::Query update(connection_);
+    update.add("update DG7 set 长科目名=:name where ID=:id");
+    for (const Entry& entry : entries) {
+        update.set_param("name", entry.long_name);
+        update.set_param("id", entry.id);
+        update.exec_sql();
+    }
+}
+
+// --- vouchers ---------------------------------------------------------------
+
+bool DGImport::ImportVouchers() {
+    if (!ok()) return false;
+    if (text::trim(project_.xmid).empty()) {
+        communit::ShowInfo(kNoProject);
+        return false;
+    }
+    xl::Worksheet* sheet = InputSheet("凭证表", 9, kNoVoucherSheet);
+    if (!sheet) return false;
+    pmqEXCEL::ColumnIsDate(*sheet, 1);
+    pmqEXCEL::ColumnToNumber(*sheet, 8);
+    pmqEXCEL::ColumnToNumber(*sheet, 7);
+    const int last = LastUsedRow(*sheet);
+    const std::string xmid = text::trim(project_.xmid);
+    return Replace([&] {
+        Run("delete from 凭证表  where xmid=:xmid", {{"xmid", xmid}});
+        const auto first_level_names = FirstLevelNames();
+        jet::Appender appender(connection_, "凭证表", kVoucherColumns);
+        std::vector<jet::Value> row(kVoucherColumns.size());
+        for (int first = 2; first <= last; first += kVoucherBlock) {
+            const int end = std::min(last, first + kVoucherBlock - 1);
+            const xl::Block block = sheet->range(sheet->cells(first, 1), sheet->cells(end, 9)).values();
+            for (int r = 1; r <= block.rows(); ++r) {
+                if (text::trim(cell_text(block.at(r, 7))).empty()) continue;
+                std::fill(row.begin(), row.end(), jet::Value());
+                row[0] = project_.xmid;
+                SetDateField(row[1], block.at(r, 1));
+                for (int c = 2; c <= 6; ++c) SetTextField(row[c], block.at(r, c));
+                SetFloatField(row[7], block.at(r, 7));
+                SetFloatField(row[8], block.at(r, 8));
+                SetTextField(row[9], block.at(r, 9));
+                // Year, month, first-level code and the full voucher number
+                // (str() of year and month, the type's first two
+                // characters, the number; null when a part is null).
+                if (!row[1].is_null()) {
+                    const text::DateTime date = text::decode_date(row[1].as_date_time());
+                    row[10] = date.year;
+                    row[11] = date.month;
+                }
+                if (!row[5].is_null()) {
+                    row[12] = communit::LeftChars(text::trim(row[5].raw_text()), project_.kmlen);
+                    const auto name = first_level_names.find(text::upper_ascii(row[12].raw_text()));
+                    if (name != first_level_names.end()) row[14] = name->second;
+                }
+                if (!row[10].is_null() && !row[2].is_null() && !row[3].is_null())
+                    row[13] = jet_str(row[10].as_integer()) + "_" + jet_str(row[11].as_integer()) + "_" +
+                              communit::LeftChars(row[2].raw_text(), 2) + row[3].raw_text();
+                appender.append(row);
+            }
+        }
+        appender.finish();
+        RefreshVoucherDgcode();
+        return true;
+    });
+}
+
+std::unordered_map<std::string, jet::Value> DGImport::FirstLevelNames() {
+    // As Jet compares text: trimmed and without regard to letter case. The
+    // first row of a code wins.
+    std::unordered_map<std::string, jet::Value> names;
+    jet::Query rows(connection_);
+    rows.add("select 代码, 一级科目名称 from DG7 order by ID");
+    rows.open();
+    for (; !rows.eof(); rows.next())
+        names.try_emplace(text::upper_ascii(text::trim(rows.as_string("代码"))), rows.field("一级科目名称"));
+    return names;
+}
+
+// --- field setters ------------------------------------------------------------
+
+void DGImport::SetTextField(jet::Value& field, const xl::Value& cell) {
+    if (cell.kind == xl::ValueKind::text)
+        field = cell.text;
+    else if (cell.kind == xl::ValueKind::number)
+        field = text::float_to_str(cell.number);
+}
+
+void DGImport::SetFloatField(jet::Value& field, const xl::Value& cell) {
+    if (cell.kind == xl::ValueKind::number)
+        field = cell.number;
+    else if (cell.kind == xl::ValueKind::text)
+        field = text::try_str_to_float(cell.text).value_or(0.0);
+}
+
+void DGImport::SetDateField(jet::Value& field, const xl::Value& cell) {
+    if (cell.kind == xl::ValueKind::date) {
+        field = jet::Date{cell.number};
+    } else if (cell.kind == xl::ValueKind::text) {
+        if (const auto date = communit::TextToDate(cell.text)) field = jet::Date{*date};
+    }
+}
+
+// --- mapping ------------------------------------------------------------------
+
+void DGImport::RebuildMapping() {
+    engine::RebuildMapping(connection_, project_, [this](std::string_view sql) { ExecSQL(sql); });
+}
+
+void DGImport::RemapFromTemplate() {
+    engine::RemapFromTemplate(connection_, project_, [this](std::string_view sql) { ExecSQL(sql); });
+}
+
+void DGImport::RefreshDG7Links() {
+    engine::RefreshDG7Links([this](std::string_view sql) { ExecSQL(sql); });
+}
+
+void DGImport::RefreshVoucherDgcode() {
+    engine::RefreshVoucherDgcode([this](std::string_view sql) { ExecSQL(sql); });
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+// The input sheets an auditor lays the entity's data out on before an
+// import: the 7-column and 9-column balance tables, the voucher sheet and
+// the four export-layout sheets of the outside audit software, with the
+// sheet look-ups the imports share.
+
+#include <cstdint>
+#include <string_view>
+
+namespace xl {
+class Application;
+class Worksheet;
+}  // namespace xl
+
+namespace communit {
+
+// The active workbook has a sheet whose name, trimmed and upper-cased
+// (Latin letters only), equals the trimmed, upper-cased name. False
+// without a workbook.
+bool SheetExists(xl::Application& excel, std::string_view name);
+
+// Builds one sheet (reused when it exists, shown when hidden) with its
+// header row from comma lists of headers and column widths; a first cell
+// that does not hold the first header gets a new row above the content.
+// Hands back the sheet, or null when it could not be had (the user is told
+// "建立Worksheet失败！").
+xl::Worksheet* CreateSheetWithHeaders(xl::Application& excel, std::string_view name, std::string_view headers,
+                                      std::string_view widths);
+
+}  // namespace communit
+
+namespace engine {
+
+// RGB 238, 158, 240: the header colour of every input sheet.
+inline constexpr std::int32_t kInputHeaderColour = 15769326;
+
+// The same test through the application the commands hold.
+inline bool HasSheet(xl::Application& excel, std::string_view name) { return communit::SheetExists(excel, name); }
+
+class createsheet {
+public:
+    explicit createsheet(xl::Application& excel) : ExcelApp(excel) {}
+
+    void CreateSevenColumn();
+    void CreateNineColumn();
+    void CreateVoucherSheet();
+    void CreateDxnSheets();
+
+    // A sheet of the active workbook whose trimmed name is exactly name.
+    bool SheetExists(std::string_view name) const;
+
+private:
+    struct Layout;
+    void CreateFixed(const Layout& layout);
+
+    xl::Application& ExcelApp;
+};
+
+}  // namespace engine

@@ -1,0 +1,435 @@
+#include "engine/sheet_fillers.h"
+
+#include "engine/communit.h"
+#include "engine/sheet_helpers.h"
+#include "text/text.h"
+#include "xl/xl.h"
+
+#include <initializer_list>
+#include <span>
+
+namespace engine {
+
+namespace {
+
+using A = AccountColumn;
+using V = VoucherColumn;
+
+constexpr std::string_view kNoMappingRows = "项目对应关系表中无内容，请重新设置！！";
+constexpr double kRowHeight = 15.75;
+
+// --- Keyword tests of the hidden header row, first match wins.
+
+enum class Match {
+    contains,
+    equals,     // the trimmed header is the word
+    this_year,  // contains the word and not "上" (a previous-period column)
+};
+
+template <class Slot>
+struct HeaderRule {
+    Slot slot;
+    Match match;
+    std::string_view word;
+    bool detail_only = false;  // the audited-figures sheet has no such column
+
+    bool passes(std::string_view header) const {
+        switch (match) {
+        case Match::equals: return header == word;
+        case Match::this_year: return header.find(word) != header.npos && header.find("上") == header.npos;
+        case Match::contains: break;
+        }
+        return header.find(word) != header.npos;
+    }
+};
+
+constexpr bool kDetail = true;
+
+constexpr HeaderRule<A> kAccountHeaders[] = {
+    {A::科目编号, Match::contains, "科目编号"},
+    {A::科目名称, Match::contains, "科目名称"},
+    {A::方向, Match::contains, "方向"},
+    {A::未审期末数, Match::contains, "未审期末数"},
+    {A::审定期末数, Match::contains, "审定期末数"},
+    {A::未审期初数, Match::contains, "未审期初数"},
+    {A::未审借方发生, Match::contains, "账面借方", kDetail},
+    {A::未审借方发生, Match::contains, "未审借方发生", kDetail},
+    {A::未审贷方发生, Match::contains, "账面贷方", kDetail},
+    {A::未审贷方发生, Match::contains, "未审贷方发生", kDetail},
+    {A::审定期初数, Match::contains, "审定期初数"},
+    {A::审定发生, Match::this_year, "审定发生"},
+    {A::未审发生, Match::this_year, "未审发生"},
+    {A::期末调整借方, Match::contains, "期末调整借方"},
+    {A::期末调整贷方, Match::contains, "期末调整贷方"},
+    {A::期末重分类借方, Match::contains, "期末重分类借方"},
+    {A::期末重分类贷方, Match::contains, "期末重分类贷方"},
+    // "11月发生额" and "12月发生额" hold "1月发生额" and "2月发生额".
+    {A::月1, Match::equals, "1月发生额", kDetail},
+    {A::月2, Match::equals, "2月发生额", kDetail},
+    {A::月3, Match::contains, "3月发生额", kDetail},
+    {A::月4, Match::contains, "4月发生额", kDetail},
+    {A::月5, Match::contains, "5月发生额", kDetail},
+    {A::月6, Match::contains, "6月发生额", kDetail},
+    {A::月7, Match::contains, "7月发生额", kDetail},
+    {A::月8, Match::contains, "8月发生额", kDetail},
+    {A::月9, Match::contains, "9月发生额", kDetail},
+    {A::月10, Match::contains, "10月发生额", kDetail},
+    {A::月11, Match::contains, "11月发生额", kDetail},
+    {A::月12, Match::contains, "12月发生额", kDetail},
+};
+
+// 对方科目名称 before 科目名称: it holds that word too.
+constexpr HeaderRule<V> kVoucherHeaders[] = {
+    {V::记账时间, Match::contains, "记账时间"},
+    {V::凭证种类, Match::contains, "凭证种类"},
+    {V::凭证编号, Match::contains, "凭证编号"},
+    {V::业务说明, Match::contains, "业务说明"},
+    {V::对方科目名称, Match::contains, "对方科目名称"},
+    {V::科目名称, Match::contains, "科目名称"},
+    {V::借方发生额, Match::contains, "借方发生额"},
+    {V::贷方发生额, Match::contains, "贷方发生额"},
+};
+
+// Each column of the header row goes to the slot of the first rule its
+// trimmed text passes; a later column with the same keyword wins.
+template <class Slot, std::size_t N>
+SlotColumns<Slot, N> map_headers(xl::Worksheet& sheet, int header_row, int column_count,
+                                 std::span<const HeaderRule<Slot>> rules, bool detail = false) {
+    SlotColumns<Slot, N> map;
+    if (header_row < 1 || column_count < 1) return map;
+    const xl::Block row = sheet.range(sheet.cells(header_row, 1), sheet.cells(header_row, column_count)).values();
+    for (int column = 1; column <= column_count; ++column) {
+        const std::string header = text::trim(row.at(1, column).to_string());
+        for (const HeaderRule<Slot>& rule : rules)
+            if ((detail || !rule.detail_only) && rule.passes(header)) {
+                map[rule.slot] = column;
+                break;
+            }
+    }
+    return map;
+}
+
+// --- Values, written with their kinds: codes and names as text (leading
+// zeros and long codes kept), amounts as numbers, dates as dates.
+
+enum class Kind { text, amount, date };
+
+xl::Value cell_value(const jet::Value& field, Kind kind) {
+    if (field.is_null()) return {};
+    const bool is_text = field.kind() == jet::Value::Kind::Text;
+    if (kind == Kind::text || (is_text && text::trim(field.raw_text()).empty()))
+        return xl::Value::of_text(text::trim(field.as_string()));
+    if (kind == Kind::amount) {
+        if (!is_text) return xl::Value::of_number(field.as_float());
+        const auto number = text::try_str_to_float(field.raw_text());
+        return number ? xl::Value::of_number(*number) : xl::Value::of_text(field.raw_text());
+    }
+    const double serial = field.as_date_time();
+    return serial == 0 ? xl::Value() : xl::Value::of_date(serial);
+}
+
+template <class Slot>
+struct FieldWrite {
+    Slot slot;
+    std::string_view field;
+    Kind kind;
+};
+
+constexpr FieldWrite<A> kAuditedFields[] = {
+    {A::科目编号, "代码", Kind::text},         {A::科目名称, "科目名称", Kind::text},
+    {A::方向, "借贷方向", Kind::text},         {A::未审期初数, "期初", Kind::amount},
+    {A::审定期初数, "期初", Kind::amount},     {A::未审期末数, "期末", Kind::amount},
+    {A::未审发生, "贷方发生", Kind::amount},   {A::审定发生, "贷方发生", Kind::amount},
+};
+
+constexpr FieldWrite<A> kDetailFields[] = {
+    {A::科目编号, "代码", Kind::text},           {A::科目名称, "长科目名", Kind::text},
+    {A::方向, "借贷方向", Kind::text},           {A::未审期初数, "期初", Kind::amount},
+    {A::审定期初数, "期初", Kind::amount},       {A::未审期末数, "期末", Kind::amount},
+    {A::审定期末数, "期末", Kind::amount},       {A::未审借方发生, "借方发生", Kind::amount},
+    {A::未审贷方发生, "贷方发生", Kind::amount}, {A::审定发生, "贷方发生", Kind::amount},
+    {A::未审发生, "贷方发生", Kind::amount},
+};
+
+constexpr FieldWrite<V> kVoucherFields[] = {
+    {V::记账时间, "日期", Kind::date},       {V::凭证种类, "凭证类型", Kind::text},
+    {V::凭证编号, "凭证编号", Kind::text},   {V::业务说明, "摘要", Kind::text},
+    {V::科目名称, "科目名称", Kind::text},   {V::对方科目名称, "对方科目", Kind::text},
+    {V::借方发生额, "借方", Kind::amount},   {V::贷方发生额, "贷方", Kind::amount},
+};
+
+template <class Slot, std::size_t N>
+void write_fields(xl::Worksheet& sheet, int row, const SlotColumns<Slot, N>& map, const jet::Query& query,
+                  std::span<const FieldWrite<Slot>> fields) {
+    for (const FieldWrite<Slot>& f : fields)
+        pmqEXCEL::WriteCell(sheet, map[f.slot], row, cell_value(query.field(f.field), f.kind));
+}
+
+// The totals of each sheet kind, in the order they are written.
+constexpr A kAuditedClosingTotals[] = {A::未审期末数, A::审定期末数, A::未审期初数, A::审定期初数};
+constexpr A kAuditedMovementTotals[] = {A::审定发生, A::未审发生};
+constexpr A kDetailTotals[] = {A::未审期初数, A::审定期初数, A::未审期末数, A::审定期末数,
+                               A::未审借方发生, A::未审贷方发生, A::审定发生, A::未审发生};
+
+A month_column(int month) { return A(int(A::月1) + month - 1); }
+
+// Empties the query and gives it the statement's lines, with :name
+// parameters on (the worker's runner may have left them off).
+void prepare(jet::Query& query, std::initializer_list<std::string_view> lines) {
+    query.close();
+    query.clear();
+    query.set_param_check(true);
+    for (std::string_view line : lines) query.add(line);
+}
+
+// A paper name as the statements compare it: trimmed, ASCII upper case.
+std::string paper_key(std::string_view paper) { return text::upper_ascii(text::trim(paper)); }
+
+}  // namespace
+
+// --- MDBto_sheet
+
+MDBto_sheet::MDBto_sheet(const xminfo& project, xl::Application& excel, jet::Query& query)
+    : excel_(excel), project_(project), query_(query) {}
+
+void MDBto_sheet::SetPaper(std::string_view name, std::string_view direction) {
+    paper_ = name;
+    direction_ = text::trim(direction);
+}
+
+xl::Worksheet& MDBto_sheet::ActiveSheet() const { return excel_.active_sheet(); }
+
+void MDBto_sheet::NoteMissingDirection(std::string_view code) {
+    if (code.empty())
+        paper_without_direction_ = true;
+    else
+        rows_without_direction_.emplace_back(code);
+}
+
+void MDBto_sheet::ReportMissingDirections() {
+    std::string message;
+    if (paper_without_direction_)
+        message = "底稿“" + paper_ + "”没有借贷方向（借或贷），其审定数公式和合计未写入，请检查科目与底稿对应关系。";
+    if (!rows_without_direction_.empty()) {
+        if (!message.empty()) message += "\n\r";
+        message += "底稿“" + paper_ + "”中以下科目没有借贷方向（借或贷），其审定发生额公式未写入：";
+        for (std::size_t i = 0; i < rows_without_direction_.size(); ++i)
+            message += (i ? "、" : "") + rows_without_direction_[i];
+    }
+    paper_without_direction_ = false;
+    rows_without_direction_.clear();
+    if (!message.empty()) communit::ShowInfo(message);
+}
+
+void MDBto_sheet::WriteTotal(xl::Worksheet& sheet, int last_row, int amount_column, int direction_column,
+                             int header_row, bool with_reference) {
+    if (amount_column <= 0 || direction_column <= 0) return;
+    if (!pmqEXCEL::IsDirection(direction_)) return NoteMissingDirection();
+    if (with_reference)
+        pmqEXCEL::SumifFormula(sheet, last_row, amount_column, direction_column, header_row, direction_);
+    else
+        pmqEXCEL::SumifFormulaPair(sheet, last_row, amount_column, direction_column, header_row, direction_);
+}
+
+void MDBto_sheet::FillKeepingWhatWasWritten(const std::function<void()>& fill) {
+    try {
+        fill();
+    } catch (const std::exception&) {
+        // Dropped on purpose: generation goes on with the paper's next sheet.
+    }
+    ReportMissingDirections();
+}
+
+// --- MDBto_SDBsheet
+
+void MDBto_SDBsheet::OpenData() {
+    prepare(query_, {"select a.代码,a.科目名称,a.对应底稿文件 as 底稿名称,A.借贷方向,A.期初,A.借方发生,A.贷方发生,A.期末 ",
+                     " from DG7 A ", "where  a.xmid=:xmid  and a.is审定表=true",
+                     "and  UCASE(trim(a.对应底稿文件))=:dgmc ", "  order by a.代码"});
+    query_.set_param("xmid", text::trim(project_.xmid));
+    query_.set_param("dgmc", paper_key(paper_));
+    query_.open();
+}
+
+AccountColumns MDBto_SDBsheet::MapHeaders(xl::Worksheet& sheet, int header_row, int column_count) {
+    return map_headers<A, 27>(sheet, header_row, column_count, kAccountHeaders);
+}
+
+void MDBto_SDBsheet::FillSheet() {
+    if (!query_.active()) return;
+    if (query_.record_count() == 0) {
+        communit::ShowInfo(kNoMappingRows);
+        return;
+    }
+    FillKeepingWhatWasWritten([this] { Fill(); });
+}
+
+void MDBto_SDBsheet::Fill() {
+    xl::Worksheet& sheet = ActiveSheet();
+    const int h = pmqEXCEL::FindHeaderRow(sheet);
+    if (h < 1) return;
+    sheet.rows(h + 1).set_row_height(kRowHeight);
+    const AccountColumns map = MapHeaders(sheet, h, LastUsedColumn(sheet));
+    const int last = h + 1 + int(query_.record_count());
+    const int adjustments[] = {map[A::期末调整借方], map[A::期末调整贷方], map[A::期末重分类借方], map[A::期末重分类贷方]};
+    const auto formula = [&](A base, int row, std::string_view direction) {
+        return pmqEXCEL::CellFormula(map[base], adjustments[0], adjustments[1], adjustments[2], adjustments[3], row,
+                                     direction);
+    };
+    int r = h + 2;
+    for (query_.first(); !query_.eof(); query_.next(), ++r) {
+        sheet.rows(r).insert(xl::ShiftDirection::down);
+        sheet.rows(r).set_row_height(kRowHeight);
+        sheet.rows(h + 1).set_row_height(0);
+        if (map[A::科目名称] <= 0) continue;
+        write_fields<A, 27>(sheet, r, map, query_, kAuditedFields);
+        if (map[A::审定期末数] > 0) {
+            if (const auto f = formula(A::未审期末数, r, direction_))
+                sheet.cells(r, map[A::审定期末数]).set_formula(*f);
+            else
+                NoteMissingDirection();
+            if (r == last) {
+                for (A column : kAuditedClosingTotals) WriteTotal(sheet, r, map[column], map[A::方向], h, true);
+                for (A column : {A::未审期末数, A::审定期末数, A::审定期初数})
+                    if (map[column] > 0) sheet.columns(map[column]).autofit();
+            }
+        }
+        if (map[A::审定发生] > 0) {
+            // The movement follows the account's own side.
+            if (const auto f = formula(A::未审发生, r, text::trim(query_.as_string("借贷方向"))))
+                sheet.cells(r, map[A::审定发生]).set_formula(*f);
+            else
+                NoteMissingDirection(text::trim(query_.as_string("代码")));
+            if (r == last)
+                for (A column : kAuditedMovementTotals) WriteTotal(sheet, r, map[column], map[A::方向], h, true);
+        }
+    }
+}
+
+// --- MDBto_MXBsheet
+
+void MDBto_MXBsheet::OpenData() {
+    Open({"select * from DG7 ", " where ((not 长科目名 is null) and  (trim(长科目名)<>\"\"))  ",
+          " and  UCASE(trim(对应底稿文件))=:dgmc "},
+         false);
+}
+
+void MDBto_MXBsheet::OpenMonthlyData() {
+    Open({"select a.*,b.* from DG7 a,a贷方分月 B ",
+          " where A.代码=b.科目编码  and ((not a.长科目名 is null) and  (trim(a.长科目名)<>\"\"))  ",
+          " and  UCASE(trim(a.对应底稿文件))=:dgmc "},
+         true);
+}
+
+void MDBto_MXBsheet::Open(std::initializer_list<std::string_view> lines, bool monthly) {
+    prepare(query_, lines);
+    query_.set_param("dgmc", paper_key(paper_));
+    query_.open();
+    query_.first();
+    monthly_ = monthly;
+}
+
+AccountColumns MDBto_MXBsheet::MapHeaders(xl::Worksheet& sheet, int header_row, int column_count) {
+    return map_headers<A, 27>(sheet, header_row, column_count, kAccountHeaders, kDetail);
+}
+
+void MDBto_MXBsheet::FillSheet() {
+    FillKeepingWhatWasWritten([this] { Fill(); });
+}
+
+void MDBto_MXBsheet::Fill() {
+    xl::Worksheet& sheet = ActiveSheet();
+    const int n = LastUsedColumn(sheet);
+    const int h = pmqEXCEL::FindHeaderRow(sheet);
+    if (h < 1) return;
+    const AccountColumns map = MapHeaders(sheet, h, n);
+    if (map[A::科目名称] <= 0) return;
+    sheet.rows(h + 1, h + 2).set_row_height(kRowHeight);
+    int r = h + 2;
+    for (query_.first(); !query_.eof(); query_.next(), ++r) {
+        sheet.rows(r).insert(xl::ShiftDirection::down);
+        sheet.rows(r).set_row_height(kRowHeight);
+        write_fields<A, 27>(sheet, r, map, query_, kDetailFields);
+        if (!monthly_) continue;
+        for (int month = 1; month <= 12; ++month) {
+            const std::string field = std::to_string(month);
+            if (communit::QueryHasField(query_, field))
+                pmqEXCEL::WriteCell(sheet, map[month_column(month)], r, cell_value(query_.field(field), Kind::amount));
+        }
+    }
+    // r is the row below the written rows: the totals cover h + 1 to r.
+    for (A column : kDetailTotals) WriteTotal(sheet, r, map[column], map[A::方向], h, false);
+    if (map[A::月1] > 0)
+        for (int month = 1; month <= 12; ++month)
+            WriteTotal(sheet, r, map[month_column(month)], map[A::方向], h, false);
+    sheet.columns(map[A::科目名称]).autofit();
+    sheet.rows(h + 1).set_row_height(0);
+}
+
+// --- MDBto_checksheet
+
+void MDBto_checksheet::OpenLines(std::initializer_list<std::string_view> lines) {
+    prepare(query_, {"select 顺序号 as  dm from dgfileinfo ", " where  UCASE(trim(底稿名称))=:dgmc and mbid=:mbid"});
+    query_.set_param("dgmc", paper_key(paper_));
+    query_.set_param("mbid", project_.mbid);
+    query_.open();
+    const std::string code = query_.eof() ? std::string("BBB") : query_.as_string("dm");
+    prepare(query_, lines);
+    query_.set_param("dgcode", code);
+    query_.open();
+    query_.first();
+}
+
+void MDBto_checksheet::OpenData() { OpenLines({"select A.* from 凭证表 a", "WHERE  a.抽凭标志 AND A.DGCODE=:dgcode"}); }
+
+VoucherColumns MDBto_checksheet::MapHeaders(xl::Worksheet& sheet, int header_row, int column_count) {
+    return map_headers<V, 8>(sheet, header_row, column_count, kVoucherHeaders);
+}
+
+void MDBto_checksheet::FillSheet() { FillLines(true); }
+
+void MDBto_checksheet::FillLines(bool need_name) {
+    xl::Worksheet& sheet = ActiveSheet();
+    const int n = LastUsedColumn(sheet);
+    const int h = pmqEXCEL::FindHeaderRow(sheet);
+    if (h < 1) return;
+    const VoucherColumns map = MapHeaders(sheet, h, n);
+    // The same layout on every voucher sheet, whatever its keywords.
+    sheet.columns(2, 3).autofit();
+    sheet.columns(5).set_column_width(25);
+    sheet.columns(14, 17).set_column_width(0);
+    sheet.columns(18).set_column_width(17);
+    sheet.rows(h + 1, h + 2).set_row_height(kRowHeight);
+    if (need_name && map[V::科目名称] <= 0) return;
+    int r = h + 2;
+    for (query_.first(); !query_.eof(); query_.next(), ++r) {
+        sheet.rows(r).insert(xl::ShiftDirection::down);
+        write_fields<V, 8>(sheet, r, map, query_, kVoucherFields);
+        sheet.rows(r).autofit();
+    }
+    sheet.rows(h + 1).set_row_height(0);
+}
+
+// --- MDBto_cuteoffsheet
+
+void MDBto_cuteoffsheet::OpenData() {
+    // 凭证编号 is text: "10" must come after "9".
+    OpenLines({"select top 15 A.* from 凭证表 a", "WHERE   trim(A.DGCODE)=trim(:dgcode)",
+               " order by a.年份 desc, a.月份 desc, val(a.凭证编号) desc  "});
+}
+
+void MDBto_cuteoffsheet::FillSheet() {
+    FillKeepingWhatWasWritten([this] { FillLines(false); });
+}
+
+// --- The stored direction
+
+std::string StoredPaperDirection(jet::Connection connection, std::string_view paper) {
+    jet::Query query(std::move(connection));
+    query.add("select 借贷方向 from A对应底稿 where UCASE(trim(底稿名称))=:dgmc");
+    query.set_param("dgmc", paper_key(paper));
+    query.open();
+    return query.eof() ? std::string() : text::trim(query.as_string("借贷方向"));
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+// Date texts as auditors type them into a voucher sheet, and the comma
+// lists the sheet builders and the copier take.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace communit {
+
+// A date text to an OLE date serial: "2012-3-5", "2012.03.05", "2012/3/5",
+// "2012-03" (the first), "2012年3月5日", "20120305". nullopt when the text
+// matches no form or names no real day: the caller keeps what was typed.
+std::optional<double> TextToDate(std::string_view text);
+
+// The steps of TextToDate, each nullopt on failure.
+// Year, month and day separated by ".", "/" or "-" (blanks ignored).
+std::optional<double> ParseDateSep(std::string_view text);
+// The same with 年 and 月 (and 日) as separators.
+std::optional<double> ParseDateCn(std::string_view text);
+// yyyymmdd.
+std::optional<double> DigitsToDate(std::string_view text);
+// Every character a decimal digit (true for the empty text).
+bool IsDigits(std::string_view text);
+
+// The first n characters (not bytes) of a text, as Jet's left().
+std::string LeftChars(std::string_view text, int n);
+
+// The parts of text between separators: empty parts are skipped, the
+// others trimmed, except the last, which is kept as it stands.
+std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
+
+}  // namespace communit

@@ -1,0 +1,285 @@
+// The audited-figures sheet (审定表) and the detail sheet (明细表) filled
+// from a project database into small template sheets.
+
+#include "filler_fixture.h"
+
+#include "engine/sheet_helpers.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using namespace fillers_test;
+using engine::AccountColumn;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr const char* kPaper = "ZB应收账款.xlsx";
+constexpr const char* kNoRows = "项目对应关系表中无内容，请重新设置！！";
+
+// Columns A to K of a balance-sheet paper's 审定表.
+const std::vector<std::string> kBalanceKeywords = {"科目编号",     "科目名称",     "方向",       "未审期末数",
+                                                   "期末调整借方", "期末调整贷方", "期末重分类借方", "期末重分类贷方",
+                                                   "审定期末数",   "未审期初数",   "审定期初数"};
+// Columns A to J of a profit-and-loss paper's 审定表: the previous year's
+// column stands right of 审定发生 and would win if it were taken for it.
+const std::vector<std::string> kIncomeKeywords = {"科目编号",     "科目名称",     "方向",       "未审发生",
+                                                  "期末调整借方", "期末调整贷方", "期末重分类借方", "期末重分类贷方",
+                                                  "审定发生额",   "上期审定发生额"};
+
+std::string sumif(const std::string& d, const std::string& s, int first, int last, const std::string& side,
+                  const std::string& opposite) {
+    const std::string sides = d + std::to_string(first) + ":" + d + std::to_string(last);
+    const std::string amounts = s + std::to_string(first) + ":" + s + std::to_string(last);
+    return "=sumif(" + sides + ",\"" + side + "\" ," + amounts + ")-sumif(" + sides + ",\"" + opposite + "\"," +
+           amounts + ")";
+}
+
+class AuditedSheet : public FillerTest {
+protected:
+    void SetUp() override {
+        FillerTest::SetUp();
+        sql({"insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 期初, 借方发生, 贷方发生, 期末, 对应底稿文件, is审定表)"
+             " values ('0001', '1231', '坏账准备', '贷', 10, 0, 5, 15, 'ZB应收账款.xlsx', true)",
+             "insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 期初, 借方发生, 贷方发生, 期末, 对应底稿文件, is审定表)"
+             " values ('0001', '1122', '应收账款', '借', 100, 50, 30, 120, 'zb应收账款.xlsx ', true)",
+             // Not on this sheet: another paper, and a row not marked.
+             "insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 期初, 借方发生, 贷方发生, 期末, 对应底稿文件, is审定表)"
+             " values ('0001', '1001', '库存现金', '借', 1, 1, 1, 1, 'ZA货币资金.xlsx', true)",
+             "insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 期初, 借方发生, 贷方发生, 期末, 对应底稿文件, is审定表)"
+             " values ('0001', '1122.01', '甲', '借', 1, 1, 1, 1, 'ZB应收账款.xlsx', false)"});
+    }
+
+    void fill(const std::string& direction) {
+        engine::MDBto_SDBsheet filler(project, app, query);
+        filler.SetPaper(kPaper, direction);
+        filler.OpenData();
+        filler.FillSheet();
+    }
+};
+
+TEST_F(AuditedSheet, WritesTheMarkedRowsByCodeWithAuditedFormulasAndTotals) {
+    lay_out(kBalanceKeywords);
+    fill("借");
+    // Rows 8 and 9 inserted under the hidden keyword row and the first data row.
+    EXPECT_THAT(column_texts(1, 7, 10), ElementsAre("", "1122", "1231", ""));
+    EXPECT_EQ(value("A8"), xl::Value::of_text("1122"));
+    EXPECT_EQ(text("B8"), "应收账款");
+    EXPECT_EQ(text("C9"), "贷");
+    EXPECT_EQ(value("D8"), xl::Value::of_number(120));
+    EXPECT_EQ(value("J8"), xl::Value::of_number(100));
+    EXPECT_EQ(value("K8"), xl::Value::of_number(100));
+    // Every row takes the paper's direction.
+    EXPECT_EQ(formula("I8"), "=D8+E8-F8+G8-H8");
+    EXPECT_EQ(formula("I9"), "=D9+E9-F9+G9-H9");
+    // The totals stand on the template's 合计 row, which moved down.
+    EXPECT_EQ(text("B11"), "合计");
+    for (const char* c : {"D", "I", "J", "K"}) {
+        EXPECT_EQ(formula(std::string(c) + "11"), sumif("C", c, 7, 9, "借", "贷")) << c;
+        EXPECT_EQ(formula(std::string(c) + "13"), "=" + std::string(c) + "11") << c;
+    }
+    EXPECT_TRUE(hidden(6));
+    EXPECT_TRUE(hidden(7));
+    EXPECT_EQ(sheet().rows(8).row_height(), 15.75);
+    EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(AuditedSheet, MovementFormulasFollowEachRowsOwnDirection) {
+    lay_out(kIncomeKeywords);
+    fill("借");
+    EXPECT_EQ(value("D8"), xl::Value::of_number(30));
+    EXPECT_EQ(formula("I8"), "=D8+E8-F8+G8-H8");  // 1122 借
+    EXPECT_EQ(formula("I9"), "=D9-E9+F9-G9+H9");  // 1231 贷
+    EXPECT_TRUE(value("J8").empty());             // 上期审定发生额 is not 审定发生
+    EXPECT_EQ(formula("I11"), sumif("C", "I", 7, 9, "借", "贷"));
+    EXPECT_EQ(formula("D11"), sumif("C", "D", 7, 9, "借", "贷"));
+}
+
+TEST_F(AuditedSheet, WithoutAClosingColumnNoClosingFormulaOrTotalIsWritten) {
+    std::vector<std::string> keywords = kBalanceKeywords;
+    keywords[8] = "审定数";
+    lay_out(keywords);
+    fill("借");
+    EXPECT_EQ(value("D8"), xl::Value::of_number(120));
+    EXPECT_EQ(value("J9"), xl::Value::of_number(10));
+    for (const char* c : {"D", "I", "J", "K"}) EXPECT_FALSE(sheet().range(std::string(c) + "11").has_formula()) << c;
+}
+
+TEST_F(AuditedSheet, APaperWithoutRowsIsToldAndLeftAsItWas) {
+    lay_out(kBalanceKeywords);
+    sql({"delete from DG7"});
+    fill("借");
+    EXPECT_THAT(shown(), ElementsAre(kNoRows));
+    EXPECT_EQ(text("B9"), "合计");
+    EXPECT_FALSE(hidden(7));
+}
+
+TEST_F(AuditedSheet, APaperWithoutADirectionGetsItsValuesButNoSignedFormulaAndIsReported) {
+    lay_out(kBalanceKeywords);
+    fill("");
+    EXPECT_EQ(value("D8"), xl::Value::of_number(120));
+    EXPECT_TRUE(value("I8").empty());
+    EXPECT_FALSE(sheet().range("D11").has_formula());
+    EXPECT_EQ(text("B11"), "合计");
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_THAT(shown()[0], HasSubstr("底稿“ZB应收账款.xlsx”没有借贷方向"));
+}
+
+TEST_F(AuditedSheet, ARowWithoutADirectionKeepsItsValueAndIsReportedByCode) {
+    sql({"update DG7 set 借贷方向='' where 代码='1231'"});
+    lay_out(kIncomeKeywords);
+    fill("借");
+    EXPECT_EQ(formula("I8"), "=D8+E8-F8+G8-H8");
+    EXPECT_FALSE(sheet().range("I9").has_formula());
+    EXPECT_EQ(value("I9"), xl::Value::of_number(5));
+    EXPECT_EQ(formula("I11"), sumif("C", "I", 7, 9, "借", "贷"));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_THAT(shown()[0], HasSubstr("以下科目没有借贷方向"));
+    EXPECT_THAT(shown()[0], HasSubstr("1231"));
+}
+
+TEST_F(AuditedSheet, ATemplateWithoutTheHiddenRowIsLeftUnfilled) {
+    lay_out(kBalanceKeywords);
+    sheet().rows(kHeaderRow).set_row_height(15);
+    fill("借");
+    EXPECT_EQ(text("B9"), "合计");
+    EXPECT_TRUE(value("A8").empty());
+}
+
+// --- Detail sheet
+
+std::vector<std::string> detail_keywords() {
+    std::vector<std::string> k = {"科目编号", "科目名称", "方向", "未审期初数", "账面借方", "账面贷方"};
+    for (int m = 1; m <= 12; ++m) k.push_back(std::to_string(m) + "月发生额");  // G to R
+    k.insert(k.end(), {"未审期末数", "审定期末数"});                         // S, T
+    return k;
+}
+
+class DetailSheet : public FillerTest {
+protected:
+    void SetUp() override {
+        FillerTest::SetUp();
+        sql({"insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 期初, 借方发生, 贷方发生, 期末, 对应底稿文件, 长科目名)"
+             " values ('0001', '1122', '应收账款', '借', 100, 50, 55, 95, 'ZB应收账款.xlsx', '')",
+             "insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 期初, 借方发生, 贷方发生, 期末, 对应底稿文件, 长科目名)"
+             " values ('0001', '1122.01', '甲', ' 借 ', 60, 50, 50, 60, 'ZB应收账款.xlsx', ' \\应收账款\\甲 ')",
+             "insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 期初, 借方发生, 贷方发生, 期末, 对应底稿文件, 长科目名)"
+             " values ('0001', '1122.02', '乙', '借', 40, 0, 5, 35, 'ZB应收账款.xlsx', '\\应收账款\\乙')",
+             "insert into 凭证表 (xmid, 年份, 月份, 科目编码, 贷方) values ('0001', 2013, 1, '1122.01', 30)",
+             "insert into 凭证表 (xmid, 年份, 月份, 科目编码, 贷方) values ('0001', 2013, 11, '1122.01', 20)",
+             "insert into 凭证表 (xmid, 年份, 月份, 科目编码, 贷方) values ('0001', 2013, 12, '1122.02', 5)"});
+    }
+
+    void fill(bool monthly, const std::string& direction = "借") {
+        engine::MDBto_MXBsheet filler(project, app, query);
+        filler.SetPaper(kPaper, direction);
+        if (monthly)
+            filler.OpenMonthlyData();
+        else
+            filler.OpenData();
+        filler.FillSheet();
+    }
+};
+
+TEST_F(DetailSheet, WritesTheLeafAccountsWithTheirMonthsAndPairTotals) {
+    lay_out(detail_keywords());
+    fill(true);
+    EXPECT_THAT(column_texts(1, 7, 10), ElementsAre("", "1122.01", "1122.02", ""));
+    EXPECT_EQ(text("B8"), "\\应收账款\\甲");
+    EXPECT_EQ(text("C8"), "借");
+    EXPECT_EQ(value("D8"), xl::Value::of_number(60));
+    EXPECT_EQ(value("E8"), xl::Value::of_number(50));
+    EXPECT_EQ(value("F9"), xl::Value::of_number(5));
+    EXPECT_EQ(value("G8"), xl::Value::of_number(30));  // 1月
+    EXPECT_EQ(value("Q8"), xl::Value::of_number(20));  // 11月
+    EXPECT_EQ(value("R9"), xl::Value::of_number(5));   // 12月
+    EXPECT_EQ(value("S9"), xl::Value::of_number(35));
+    EXPECT_EQ(value("T9"), xl::Value::of_number(35));
+    EXPECT_FALSE(sheet().range("T8").has_formula());  // no formula per row
+    // Totals two rows under row 10 (the row below the written ones), over 7 to 10.
+    for (const char* c : {"D", "E", "F", "G", "R", "S", "T"})
+        EXPECT_EQ(formula(std::string(c) + "12"), sumif("C", c, 7, 10, "借", "贷")) << c;
+    EXPECT_TRUE(value("D14").empty());  // no reference under a pair total
+    EXPECT_TRUE(hidden(7));
+    EXPECT_EQ(sheet().rows(10).row_height(), 15.75);
+}
+
+TEST_F(DetailSheet, DataOpenedWithoutMonthsLeavesTheMonthColumnsEmptyButTotalled) {
+    lay_out(detail_keywords());
+    fill(false);
+    EXPECT_EQ(text("A8"), "1122.01");
+    EXPECT_TRUE(value("G8").empty());
+    EXPECT_TRUE(value("Q8").empty());
+    EXPECT_EQ(formula("G12"), sumif("C", "G", 7, 10, "借", "贷"));
+}
+
+TEST_F(DetailSheet, APaperWithoutRowsStillGetsItsTotalsOverTheTwoTemplateRows) {
+    lay_out(detail_keywords());
+    sql({"delete from DG7"});
+    fill(false, "贷");
+    EXPECT_TRUE(value("A8").empty());
+    EXPECT_EQ(text("B9"), "合计");  // nothing inserted
+    EXPECT_EQ(formula("D10"), sumif("C", "D", 7, 8, "贷", "借"));
+    EXPECT_EQ(formula("R10"), sumif("C", "R", 7, 8, "贷", "借"));
+    EXPECT_TRUE(hidden(7));
+    EXPECT_FALSE(hidden(8));
+}
+
+TEST_F(DetailSheet, APaperWithoutADirectionGetsNoTotalsAndIsReported) {
+    lay_out(detail_keywords());
+    fill(false, "");
+    EXPECT_EQ(text("A9"), "1122.02");
+    EXPECT_FALSE(sheet().range("D12").has_formula());
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_THAT(shown()[0], HasSubstr("没有借贷方向"));
+}
+
+TEST_F(DetailSheet, ATemplateWithoutAnAccountNameKeywordIsLeftUnfilled) {
+    std::vector<std::string> keywords = detail_keywords();
+    keywords[1] = "名称";
+    lay_out(keywords);
+    fill(true);
+    EXPECT_TRUE(value("A8").empty());
+    EXPECT_FALSE(hidden(7));
+    EXPECT_FALSE(sheet().range("D12").has_formula());
+}
+
+// --- Keyword rules
+
+TEST_F(FillerTest, DetailKeywordsMapEachMonthToItsOwnColumn) {
+    xl::Worksheet& s = lay_out({"1月发生额", "11月发生额", " 12月发生额 ", "2月发生额", "账面借方", "未审贷方发生额",
+                                "审定发生额", "上期审定发生额", "科目名称", "科目名称"});
+    const engine::AccountColumns map = engine::MDBto_MXBsheet::MapHeaders(s, kHeaderRow, 10);
+    EXPECT_EQ(map[AccountColumn::月1], 1);
+    EXPECT_EQ(map[AccountColumn::月11], 2);
+    EXPECT_EQ(map[AccountColumn::月12], 3);
+    EXPECT_EQ(map[AccountColumn::月2], 4);
+    EXPECT_EQ(map[AccountColumn::月3], 0);
+    EXPECT_EQ(map[AccountColumn::未审借方发生], 5);
+    EXPECT_EQ(map[AccountColumn::未审贷方发生], 6);
+    EXPECT_EQ(map[AccountColumn::审定发生], 7);
+    EXPECT_EQ(map[AccountColumn::科目名称], 10);  // the right-hand one of two
+    EXPECT_EQ(engine::MDBto_MXBsheet::MapHeaders(s, 0, 10)[AccountColumn::科目名称], 0);
+}
+
+TEST_F(FillerTest, AuditedKeywordsLeaveTheBookColumnsAndMonthsUnmapped) {
+    xl::Worksheet& s = lay_out({"科目名称", "账面借方", "1月发生额", "审定期初数", "未审发生额"});
+    const engine::AccountColumns map = engine::MDBto_SDBsheet::MapHeaders(s, kHeaderRow, 5);
+    EXPECT_EQ(map[AccountColumn::科目名称], 1);
+    EXPECT_EQ(map[AccountColumn::未审借方发生], 0);
+    EXPECT_EQ(map[AccountColumn::月1], 0);
+    EXPECT_EQ(map[AccountColumn::审定期初数], 4);
+    EXPECT_EQ(map[AccountColumn::未审发生], 5);
+}
+
+// --- The stored direction
+
+TEST_F(FillerTest, APapersDirectionIsItsStoredOneWhateverItsInitial) {
+    sql({"insert into 项目对应关系 (xmid, 代码, 借贷方向, 底稿名称) values ('0001', '1122', '借', '应收账款.xlsx')",
+         "insert into 项目对应关系 (xmid, 代码, 借贷方向, 底稿名称) values ('0001', '2202', '贷', 'ZP应付账款.xlsx')"});
+    EXPECT_EQ(engine::StoredPaperDirection(connection, "应收账款.xlsx"), "借");
+    EXPECT_EQ(engine::StoredPaperDirection(connection, " zp应付账款.xlsx"), "贷");
+    EXPECT_EQ(engine::StoredPaperDirection(connection, "ZQ其他.xlsx"), "");
+}
+
+}  // namespace
