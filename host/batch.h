@@ -2,7 +2,7 @@
 // Batch mode: runs a script of host actions without a window, through the
 // same Session operations the window uses, with the scripted message
 // services (every message printed as it is shown, answers queued by the
-// script, forms filled by their widgets' object names). README-batch.md
+// script, forms filled by their widgets' object names). The README
 // describes the commands.
 
 #include <iosfwd>
