@@ -1,5 +1,7 @@
 #include "script.h"
 
+#include "text/text.h"
+
 namespace host {
 namespace {
 
@@ -32,12 +34,8 @@ std::vector<std::string> split_words(std::string_view line, int number) {
 std::vector<ScriptLine> parse_script(std::string_view text) {
     std::vector<ScriptLine> lines;
     int number = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    for (std::string_view line : text::split_lines(text)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::size_t first = 0;
         while (first < line.size() && blank(line[first])) ++first;
         if (first == line.size() || line[first] == '#') continue;

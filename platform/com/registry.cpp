@@ -109,12 +109,8 @@ Registry Registry::parse(std::string_view text, const std::string& origin) {
     Registry reg;
     RegKey* current = nullptr;
     int number = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    for (std::string_view line : text::split_lines(text)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == ';') continue;
         LineReader r{line, 0, origin, number};
         if (line.front() == '[') {

@@ -289,6 +289,18 @@ bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && upper_ascii(a) == upper_ascii(b);
 }
 
+std::vector<std::string_view> split_lines(std::string_view s) {
+    std::vector<std::string_view> lines;
+    while (!s.empty()) {
+        const std::size_t end = s.find('\n');
+        std::string_view line = s.substr(0, end);
+        s = end == std::string_view::npos ? std::string_view{} : s.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
     if (from.empty()) return std::string(s);
     std::string out;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
@@ -61,6 +62,10 @@ std::string upper_ascii(std::string_view s);
 std::string lower_ascii(std::string_view s);
 // Equal without regard to ASCII case.
 bool iequals(std::string_view a, std::string_view b);
+
+// The lines of a text: split at "\n", a "\r" before it dropped; no line
+// after a final "\n".
+std::vector<std::string_view> split_lines(std::string_view s);
 
 // Replaces every occurrence of from (non-empty) by to.
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);

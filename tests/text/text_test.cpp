@@ -163,3 +163,15 @@ TEST(Paths, StoredSeparatorsAndTrailingSlash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Lines, SplitAtLineFeedsDroppingCarriageReturns) {
+    using Lines = std::vector<std::string_view>;
+    EXPECT_EQ(text::split_lines(""), Lines{});
+    EXPECT_EQ(text::split_lines("a\r\nb\n"), (Lines{"a", "b"}));
+    EXPECT_EQ(text::split_lines("a\n\nb"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(text::split_lines("\r\n"), Lines{""});
+}
+
+}  // namespace
