@@ -419,6 +419,78 @@ void Range::set_vertical_alignment(VAlign align) const { restyle(*this, [&](Styl
 bool Range::wrap_text() const { return style_of(*this).wrap; }
 void Range::set_wrap_text(bool wrap) const { restyle(*this, [&](Style& s) { s.wrap = wrap; }); }
 
+// --- borders -----------------------------------------------------------------------------
+
+namespace {
+
+// The lines between columns (vertical) or rows x and x + 1, for x in
+// first..last, over the range's rows (columns). A line is stored on the
+// cells before it (right, bottom) and after it (left, top); cells outside
+// the range are only touched to lose their side.
+void draw_lines(const Range& r, bool vertical, int first, int last, const Border& line) {
+    const auto& ref = r.ref();
+    const int low = vertical ? ref.first.column : ref.first.row;
+    const int high = vertical ? ref.last.column : ref.last.row;
+    const int limit = vertical ? max_columns : max_rows;
+    const bool clearing = line.line == BorderLine::none;
+    auto sides = [&](int from, int to, BorderEdge side) {
+        from = std::max(from, clearing ? 1 : low);
+        to = std::min(to, clearing ? limit : high);
+        // Lines across the whole sheet stay on the cells before them, so
+        // that no cell is made for every row (column) of the sheet.
+        if (from > to || (from == 2 && to == limit)) return;
+        int r1 = vertical ? ref.first.row : from, r2 = vertical ? ref.last.row : to;
+        int c1 = vertical ? from : ref.first.column, c2 = vertical ? to : ref.last.column;
+        // Whole columns (rows) when the block spans the sheet; the far
+        // side of the sheet's last row (column) is never seen.
+        auto block = r1 == 1 && r2 >= max_rows - 1       ? column_range(c1, c2)
+                     : c1 == 1 && c2 >= max_columns - 1 ? row_range(r1, r2)
+                                                        : cell_range(r1, c1, r2, c2);
+        restyle(Range(r.worksheet(), block), [&](Style& s) { s.border = with_border_side(s.border, side, line); });
+    };
+    sides(first, last, vertical ? BorderEdge::right : BorderEdge::bottom);
+    sides(first + 1, last + 1, vertical ? BorderEdge::left : BorderEdge::top);
+}
+
+}  // namespace
+
+Border Range::border(BorderEdge edge) const {
+    auto side = [&](int row, int column, BorderEdge s) {
+        return border_side(book_of(*this).styles.style(style_at(sheet_of(*this), row, column)).border, s);
+    };
+    switch (edge) {
+    case BorderEdge::left:
+    case BorderEdge::top: return side(row(), column(), edge);
+    case BorderEdge::right: return side(row(), last_column(), edge);
+    case BorderEdge::bottom: return side(last_row(), column(), edge);
+    case BorderEdge::inside_vertical: return column_count() > 1 ? side(row(), column(), BorderEdge::right) : Border{};
+    case BorderEdge::inside_horizontal: return row_count() > 1 ? side(row(), column(), BorderEdge::bottom) : Border{};
+    }
+    return {};
+}
+
+void Range::set_border(BorderEdge edge, BorderLine line, std::int32_t color) const {
+    const bool vertical = edge == BorderEdge::left || edge == BorderEdge::right || edge == BorderEdge::inside_vertical;
+    const int low = vertical ? column() : row();
+    const int high = vertical ? last_column() : last_row();
+    // The edge as the lines after columns (rows) first..last.
+    auto [first, last] = edge == BorderEdge::left || edge == BorderEdge::top       ? std::pair(low - 1, low - 1)
+                         : edge == BorderEdge::right || edge == BorderEdge::bottom ? std::pair(high, high)
+                                                                                   : std::pair(low, high - 1);
+    draw_lines(*this, vertical, first, last, {line, color});
+}
+
+void Range::border_around(BorderLine line, std::int32_t color) const {
+    for (auto edge : {BorderEdge::left, BorderEdge::top, BorderEdge::right, BorderEdge::bottom})
+        set_border(edge, line, color);
+}
+
+void Range::set_borders(BorderLine line, std::int32_t color) const {
+    border_around(line, color);
+    set_border(BorderEdge::inside_vertical, line, color);
+    set_border(BorderEdge::inside_horizontal, line, color);
+}
+
 // --- rows and columns ------------------------------------------------------------------------
 
 double Range::row_height() const {

@@ -55,6 +55,40 @@ const char* align_name(const AlignName (&names)[N], int value) {
     return names[0].name;
 }
 
+// The border styles of the file format.
+constexpr std::pair<BorderLine, const char*> border_line_names[] = {
+    {BorderLine::none, "none"},
+    {BorderLine::hair, "hair"},
+    {BorderLine::thin, "thin"},
+    {BorderLine::medium, "medium"},
+    {BorderLine::thick, "thick"},
+    {BorderLine::double_line, "double"},
+    {BorderLine::dotted, "dotted"},
+    {BorderLine::dashed, "dashed"},
+    {BorderLine::medium_dashed, "mediumDashed"},
+    {BorderLine::dash_dot, "dashDot"},
+    {BorderLine::medium_dash_dot, "mediumDashDot"},
+    {BorderLine::dash_dot_dot, "dashDotDot"},
+    {BorderLine::medium_dash_dot_dot, "mediumDashDotDot"},
+    {BorderLine::slant_dash_dot, "slantDashDot"}};
+constexpr std::pair<BorderEdge, const char*> border_side_names[] = {
+    {BorderEdge::left, "left"}, {BorderEdge::right, "right"}, {BorderEdge::top, "top"}, {BorderEdge::bottom, "bottom"}};
+
+const char* side_name(BorderEdge side) {
+    for (auto& [edge, name] : border_side_names)
+        if (edge == side) return name;
+    throw Error("单元格边框只有左、上、右、下四边");
+}
+
+constexpr const char* empty_border = "<border><left/><right/><top/><bottom/><diagonal/></border>";
+
+// A <border> as the style table keys it: "" when no side has a line.
+std::string border_text(pugi::xml_node border) {
+    for (auto side : border.children())
+        if (side.first_attribute() || side.first_child()) return xml::to_string(border);
+    return {};
+}
+
 // Number formats written by id: the ones every reader knows the same way.
 constexpr std::pair<int, const char*> portable_formats[] = {
     {0, "General"}, {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}, {9, "0%"}, {10, "0.00%"}, {49, "@"}};
@@ -152,12 +186,7 @@ void StyleTable::load() {
         fills_.push_back(type == "none" || type == "gray125" ? no_fill_color
                                                              : color_number(pattern.child("fgColor"), 0));
     }
-    for (auto node : sheet.child("borders").children("border")) {
-        bool empty = true;
-        for (auto side : node.children())
-            if (side.first_attribute() || side.first_child()) empty = false;
-        borders_.push_back(empty ? std::string() : xml::to_string(node));
-    }
+    for (auto node : sheet.child("borders").children("border")) borders_.push_back(border_text(node));
     if (borders_.empty()) borders_.push_back("");
     for (auto xf : sheet.child("cellXfs").children("xf")) {
         Style style;
@@ -297,12 +326,41 @@ std::uint32_t StyleTable::intern_border(const std::string& border) {
         if (borders_[id] == border) return id;
     auto list = child("borders");
     pugi::xml_document parsed;
-    auto text = border.empty() ? std::string("<border><left/><right/><top/><bottom/><diagonal/></border>") : border;
-    parsed.load_string(text.c_str());
+    parsed.load_string(border.empty() ? empty_border : border.c_str());
     list.append_copy(parsed.first_child());
     set_count(list);
     borders_.push_back(border);
     return std::uint32_t(borders_.size() - 1);
+}
+
+Border border_side(const std::string& border, BorderEdge side) {
+    pugi::xml_document doc;
+    doc.load_string(border.c_str());
+    auto node = doc.first_child().child(side_name(side));
+    std::string_view style = node.attribute("style").value();
+    for (auto& [line, name] : border_line_names)
+        if (line != BorderLine::none && style == name)
+            return {line, color_number(node.child("color"), automatic_color)};
+    return {};
+}
+
+std::string with_border_side(const std::string& border, BorderEdge side, const Border& line) {
+    pugi::xml_document doc;
+    doc.load_string(border.empty() ? empty_border : border.c_str());
+    auto node = xml::ordered_child(
+        doc.first_child(), side_name(side),
+        {"start", "end", "left", "right", "top", "bottom", "diagonal", "vertical", "horizontal"});
+    node.remove_attributes();
+    node.remove_children();
+    if (line.line != BorderLine::none) {
+        for (auto& [value, name] : border_line_names)
+            if (value == line.line) node.append_attribute("style") = name;
+        auto color = node.append_child("color");
+        // Indexed colour 64 is the automatic (window text) colour.
+        if (line.color == automatic_color) color.append_attribute("indexed") = 64;
+        else color.append_attribute("rgb") = argb(line.color).c_str();
+    }
+    return border_text(doc.first_child());
 }
 
 std::string StyleTable::xml() const { return xml::to_string(doc_); }

@@ -67,6 +67,12 @@ private:
     std::unordered_map<std::string, std::uint32_t> index_;
 };
 
+// One outer side (left, top, right, bottom) of a stored <border> element
+// ("" for none), and the element with that side replaced ("" when no side
+// is left with a line).
+Border border_side(const std::string& border, BorderEdge side);
+std::string with_border_side(const std::string& border, BorderEdge side, const Border& line);
+
 // Excel colour number (0xBBGGRR) <-> "FFRRGGBB".
 std::string argb(std::int32_t color);
 std::int32_t color_number(pugi::xml_node color, std::int32_t fallback);

@@ -257,6 +257,8 @@ std::string workbook_xml(BookData& book, const std::vector<std::string>& sheet_r
     view.remove_attribute("firstSheet");
     auto sheets = xml::ordered_child(root, "sheets", order);
     sheets.remove_children();
+    // Some writers declare the relationships prefix on each <sheet> only.
+    if (!root.attribute("xmlns:r")) root.append_attribute("xmlns:r") = ns_rels;
     for (std::size_t i = 0; i < book.sheets.size(); ++i) {
         auto& data = book.sheets[i]->data();
         auto node = sheets.append_child("sheet");

@@ -92,6 +92,34 @@ struct Font {
     bool operator==(const Font&) const = default;
 };
 
+// Cell borders. Edges carry Excel's XlBordersIndex numbers; an inside edge
+// is the lines between the range's cells. A line is the file's own border
+// style, which joins Excel's LineStyle and Weight: continuous lines are
+// hair, thin, medium or thick by weight; xlDouble is double_line.
+enum class BorderEdge : int { left = 7, top = 8, bottom = 9, right = 10, inside_vertical = 11, inside_horizontal = 12 };
+enum class BorderLine {
+    none,
+    hair,
+    thin,
+    medium,
+    thick,
+    double_line,
+    dotted,
+    dashed,
+    medium_dashed,
+    dash_dot,
+    medium_dash_dot,
+    dash_dot_dot,
+    medium_dash_dot_dot,
+    slant_dash_dot
+};
+
+struct Border {
+    BorderLine line = BorderLine::none;
+    std::int32_t color = automatic_color;
+    bool operator==(const Border&) const = default;
+};
+
 // Insert and delete directions.
 enum class ShiftDirection { down = -4121, right = -4161, up = -4162, left = -4159 };
 enum class LookAt { part = 2, whole = 1 };
@@ -172,6 +200,19 @@ public:
     void set_vertical_alignment(VAlign align) const;
     bool wrap_text() const;
     void set_wrap_text(bool wrap) const;
+    // An edge as its cells store it: left and top of the top-left cell,
+    // right of the top-right, bottom of the bottom-left; an inside edge
+    // between the top-left cell and its neighbour (none for a single row
+    // or column).
+    Border border(BorderEdge edge) const;
+    // The line between two cells is stored on both, as the program writes
+    // it; removing an outer edge also removes the neighbour's facing side,
+    // so the line is gone from the screen.
+    void set_border(BorderEdge edge, BorderLine line, std::int32_t color = automatic_color) const;
+    // The four outer edges (BorderAround).
+    void border_around(BorderLine line = BorderLine::thin, std::int32_t color = automatic_color) const;
+    // Every edge and inside line (Borders.LineStyle): a grid.
+    void set_borders(BorderLine line, std::int32_t color = automatic_color) const;
 
     // --- rows and columns
     // Points; of the first row. 0 for a hidden row.

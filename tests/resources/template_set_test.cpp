@@ -128,6 +128,15 @@ TEST(TemplateSet, EverySheetFollowsTheFillerConventions) {
                     ASSERT_TRUE(found.has_value()) << ph;
                     EXPECT_EQ(found->value().kind, xl::ValueKind::text) << ph;
                 }
+                // The table is ruled from its caption row on; the header block is not.
+                int captioned = 0;
+                for (int c = 1; c <= sheet->used_range().last_column(); ++c)
+                    if (!sheet->cells(h - 1, c).text().empty()) captioned = c;
+                auto captions = sheet->range(sheet->cells(h - 1, 1), sheet->cells(h - 1, captioned));
+                for (auto edge : {xl::BorderEdge::left, xl::BorderEdge::top, xl::BorderEdge::right, xl::BorderEdge::bottom,
+                                  xl::BorderEdge::inside_vertical})
+                    EXPECT_EQ(captions.border(edge).line, xl::BorderLine::thin) << int(edge);
+                EXPECT_EQ(sheet->cells(h - 2, 1).border(xl::BorderEdge::bottom).line, xl::BorderLine::none);
                 auto index = sheet->range("A1:Z4").find("索引号：" + p.index);
                 EXPECT_TRUE(index.has_value());
                 EXPECT_EQ(sheet->page_setup().paper_size, 9);
@@ -137,6 +146,7 @@ TEST(TemplateSet, EverySheetFollowsTheFillerConventions) {
             auto& audited = book.sheets().item("审定表");
             int h = find_header_row(audited);
             EXPECT_EQ(audited.cells(h + 3, 2).value().to_string(), "合计");
+            EXPECT_EQ(audited.cells(h + 3, 2).border(xl::BorderEdge::bottom).line, xl::BorderLine::thin);
             EXPECT_EQ(book.sheets().item("明细表").cells(find_header_row(book.sheets().item("明细表")) + 4, 2).value().to_string(), "合计");
             EXPECT_EQ(audited.cells(h + 1, 4).number_format(), "#,##0.00");
             book.close();

@@ -164,6 +164,39 @@ TEST_F(Sheet, InsertingAndDeletingColumns) {
     EXPECT_EQ(ws.cells(1, 4).formula(), "=#REF!+C1");
 }
 
+TEST_F(Sheet, InsertingAndDeletingABlockShiftsOnlyItsRowsOrColumns) {
+    // A1:C3 holds 11 12 13 / 21 22 23 / 31 32 33; B2 is the block.
+    struct Case {
+        bool insert;
+        xl::ShiftDirection shift;
+        std::vector<std::string> cells;  // A1:D4 afterwards, row by row, "" for empty
+    };
+    const Case cases[] = {
+        {true, xl::ShiftDirection::down,
+         {"11", "12", "13", "", "21", "", "23", "", "31", "22", "33", "", "", "32", "", ""}},
+        {true, xl::ShiftDirection::right,
+         {"11", "12", "13", "", "21", "", "22", "23", "31", "32", "33", "", "", "", "", ""}},
+        {false, xl::ShiftDirection::up,
+         {"11", "12", "13", "", "21", "32", "23", "", "31", "", "33", "", "", "", "", ""}},
+        {false, xl::ShiftDirection::left,
+         {"11", "12", "13", "", "21", "23", "", "", "31", "32", "33", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        xl::Application local;
+        auto& s = local.workbooks().add().sheets()[1];
+        for (int r = 1; r <= 3; ++r)
+            for (int col = 1; col <= 3; ++col) s.cells(r, col).set_value(r * 10 + col);
+        if (c.insert)
+            s.range("B2").insert(c.shift);
+        else
+            s.range("B2").remove(c.shift);
+        std::vector<std::string> shown;
+        for (int r = 1; r <= 4; ++r)
+            for (int col = 1; col <= 4; ++col) shown.push_back(s.cells(r, col).text());
+        EXPECT_EQ(shown, c.cells) << c.insert << " " << int(c.shift);
+    }
+}
+
 TEST_F(Sheet, InsertedRowsTakeTheFormatOfTheRowAbove) {
     ws.cells(3, 2).set_interior_color(255);
     ws.cells(3, 2).set_value("x");

@@ -276,6 +276,33 @@ TEST(XlFile, OpeningAnOpenFileReturnsIt) {
     EXPECT_THROW(other.save_as(dir / "a.xlsx"), xl::Error);
 }
 
+TEST(XlFile, NamesAndClosingWithOrWithoutSaving) {
+    auto dir = xltest::scratch_dir("close");
+    const auto path = dir / "底稿.xlsx";
+    {
+        xl::Application app;
+        auto& book = app.workbooks().add();
+        EXPECT_EQ(book.name(), book.full_name());
+        book.sheets()[1].cells(1, 1).set_value("第一次");
+        book.save_as(path);
+        EXPECT_EQ(book.name(), "底稿.xlsx");
+        EXPECT_EQ(book.full_name(), path.string());
+        EXPECT_EQ(&app.workbooks().item("底稿.XLSX"), &book);
+
+        book.sheets()[1].cells(1, 1).set_value("不保存");
+        book.close(false);
+        EXPECT_EQ(app.workbooks().count(), 0);
+        auto& again = app.workbooks().open(path);
+        EXPECT_EQ(again.sheets()[1].cells(1, 1).value().text, "第一次");
+
+        again.sheets()[1].cells(1, 1).set_value("保存");
+        again.close(true);
+        EXPECT_EQ(app.workbooks().count(), 0);
+    }
+    xl::Application app;
+    EXPECT_EQ(app.workbooks().open(path).sheets()[1].cells(1, 1).value().text, "保存");
+}
+
 TEST(XlFile, FailedSaveLeavesTheOldFile) {
     auto dir = xltest::scratch_dir("failed_save");
     xl::Application app;

@@ -143,6 +143,33 @@ TEST(XlWorkbook, CopyToAnotherWorkbookRemapsStylesAndTexts) {
     EXPECT_EQ(copy.cells(2, 1).text(), "2024-01-31");
 }
 
+TEST(XlWorkbook, RangeCopyToAnotherWorkbookCarriesValuesFormulasAndStyles) {
+    xl::Application app;
+    auto& source = app.workbooks().add();
+    auto& from = source.sheets()[1];
+    from.cells(1, 1).set_value("期末余额");
+    from.cells(1, 1).set_interior_color(15769326);
+    from.cells(1, 1).set_bold(true);
+    from.cells(2, 1).set_value(1234.5);
+    from.cells(2, 1).set_number_format("#,##0.00");
+    from.cells(2, 2).set_formula("=A2*2+$A$2");
+    from.range("A3:B3").merge();
+    auto& target = app.workbooks().add();
+    auto& to = target.sheets()[1];
+
+    from.range("A1:B3").copy(to.range("C5"));
+
+    EXPECT_EQ(to.cells(5, 3).value().text, "期末余额");
+    EXPECT_EQ(to.cells(5, 3).interior_color(), 15769326);
+    EXPECT_TRUE(to.cells(5, 3).font().bold);
+    EXPECT_EQ(to.cells(6, 3).text(), "1,234.50");
+    EXPECT_EQ(to.cells(6, 4).formula(), "=C6*2+$A$2");
+    EXPECT_EQ(to.cells(7, 3).merge_area().address(), "$C$7:$D$7");
+    // The source is untouched.
+    EXPECT_EQ(from.cells(2, 2).formula(), "=A2*2+$A$2");
+    EXPECT_EQ(from.cells(2, 1).text(), "1,234.50");
+}
+
 TEST(XlApplication, RevisionCountsChangesAndObserversHearThem) {
     xl::Application app;
     int heard = 0;

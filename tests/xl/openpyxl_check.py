@@ -1,13 +1,14 @@
 """Second reader for the spreadsheet layer's tests (Debian's python3-openpyxl).
 
-dump FILE  prints sheets, cells, merges and hidden rows, one per line
-make FILE  writes the fixture that the layer is asked to read
+dump FILE     prints sheets, cells, merges and hidden rows, one per line
+borders FILE  prints each cell's border sides with a line: style and colour
+make FILE     writes the fixture that the layer is asked to read
 """
 import datetime
 import sys
 
 import openpyxl
-from openpyxl.styles import Font, PatternFill
+from openpyxl.styles import Border, Font, PatternFill, Side
 
 
 def dump(path):
@@ -44,6 +45,23 @@ def dump(path):
                   f"bw={setup.blackAndWhite} titles={ws.print_title_rows}")
 
 
+def borders(path):
+    book = openpyxl.load_workbook(path)
+    for ws in book.worksheets:
+        for row in ws.iter_rows():
+            for cell in row:
+                sides = []
+                for name in ("left", "top", "right", "bottom"):
+                    side = getattr(cell.border, name)
+                    if side is None or not side.style:
+                        continue
+                    color = side.color
+                    automatic = color is None or (color.type == "indexed" and color.indexed == 64)
+                    sides.append(f"{name}={side.style}:{'auto' if automatic else color.rgb}")
+                if sides:
+                    print(f"{ws.title}!{cell.coordinate}\t{' '.join(sides)}")
+
+
 def make(path):
     book = openpyxl.Workbook()
     ws = book.active
@@ -57,10 +75,11 @@ def make(path):
     ws["A7"] = "红"
     ws["A7"].fill = PatternFill("solid", fgColor="FFFF0000")
     ws["A7"].font = Font(bold=True)
+    ws["A7"].border = Border(left=Side(style="mediumDashed", color="FF00B050"), bottom=Side(style="double"))
     book.create_sheet("隐藏").sheet_state = "hidden"
     book.create_sheet("深藏").sheet_state = "veryHidden"
     book.save(path)
 
 
 if __name__ == "__main__":
-    {"dump": dump, "make": make}[sys.argv[1]](sys.argv[2])
+    {"dump": dump, "borders": borders, "make": make}[sys.argv[1]](sys.argv[2])

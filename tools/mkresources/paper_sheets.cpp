@@ -133,7 +133,11 @@ void lay_out(xl::Worksheet& sheet, const SheetKind& kind, const Paper& paper) {
     const auto columns = columns_for(kind, paper);
     const int n = int(columns.size());
     int last_row = first_data_row;
-    for (const auto& l : kind.lines) last_row = std::max(last_row, first_data_row + l.offset);
+    int last_total_row = first_data_row;
+    for (const auto& l : kind.lines) {
+        last_row = std::max(last_row, first_data_row + l.offset);
+        if (l.total) last_total_row = std::max(last_total_row, first_data_row + l.offset);
+    }
     auto row_range = [&](int row) { return sheet.range(sheet.cells(row, 1), sheet.cells(row, n)); };
 
     // One font for the whole paper; the title and captions stand out by size and weight.
@@ -189,6 +193,10 @@ void lay_out(xl::Worksheet& sheet, const SheetKind& kind, const Paper& paper) {
         set_text(sheet.cells(first_data_row + l.offset, l.column), l.text);
         if (l.total) row_range(first_data_row + l.offset).set_bold(true);
     }
+    // The table is ruled from the captions to the totals; rows the fillers
+    // insert take the lines of the row above. The header block and the
+    // notes under the table stay open.
+    sheet.range(sheet.cells(caption_row, 1), sheet.cells(last_total_row, n)).set_borders(xl::BorderLine::thin);
 
     xl::PageSetup page;
     page.paper_size = 9;  // A4
