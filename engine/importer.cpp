@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <exception>
 #include <system_error>
 #include <unordered_map>
@@ -33,7 +32,6 @@ constexpr std::string_view kNoKmlen = "出错：一级科目字段长度小于1�
 constexpr std::string_view kNotImported = "数据导入失败，项目数据库保持导入前的内容。";
 
 constexpr int kVoucherBlock = 5000;
-
 
 // The DG7 columns a balance row fills, in the order of the 7-column form.
 const std::vector<std::string> kBalanceColumns = {"xmid",     "代码",     "科目名称", "借贷方向", "期初",
@@ -83,40 +81,35 @@ DGImport::~DGImport() {
 
 void DGImport::ExecSQL(std::string_view sql) { ExecSQL(sql, {}); }
 
+jet::Query& DGImport::Prepare(std::string_view sql, const Params& params) {
+    jet::Query& query = *query_;
+    query.close();
+    query.clear();
+    // Without parameters the text runs as it stands (":" is no parameter).
+    query.set_param_check(!params.empty());
+    query.add(sql);
+    for (const auto& [name, value] : params) query.set_param(name, value);
+    return query;
+}
+
 void DGImport::ExecSQL(std::string_view sql, const Params& params) {
     if (!query_) return;
-    jet::Query& query = *query_;
     try {
-        query.close();
-        query.clear();
-        query.set_param_check(!params.empty());
-        query.add(sql);
-        for (const auto& [name, value] : params) query.set_param(name, value);
-        query.exec_sql();
-        query.close();
+        Prepare(sql, params).exec_sql();
+        query_->close();
     } catch (const std::exception&) {
         failed_ = true;
-        ui::show_plain("error:" + std::string(sql) + "\r" + query.connection().connection_string());
+        ui::show_plain("error:" + std::string(sql) + "\r" + connection_.connection_string());
     }
 }
 
 void DGImport::Run(std::string_view sql, const Params& params) {
-    jet::Query& query = *query_;
-    query.close();
-    query.clear();
-    query.set_param_check(true);
-    query.add(sql);
-    for (const auto& [name, value] : params) query.set_param(name, value);
-    query.exec_sql();
-    query.close();
+    Prepare(sql, params).exec_sql();
+    query_->close();
 }
 
 long long DGImport::ReadInteger(std::string_view select, std::string_view field) {
-    jet::Query& query = *query_;
-    query.close();
-    query.clear();
-    query.set_param_check(true);
-    query.add(select);
+    jet::Query& query = Prepare(select, {});
     query.open();
     const long long value = query.eof() ? 0 : query.as_integer(field);
     query.close();
@@ -145,25 +138,25 @@ xl::Worksheet* DGImport::InputSheet(std::string_view name, int columns, std::str
 bool DGImport::Replace(const std::function<bool()>& body) {
     const int kmlen = project_.kmlen;
     failed_ = false;
+    kmlen_found_ = false;
     importing_ = true;
     bool done = false;
+    std::string failure;
     try {
         jet::Transaction transaction(connection_);
         done = body() && !failed_;
         if (done) transaction.commit();
     } catch (const std::exception& e) {
-        communit::ShowInfo(std::string(kNotImported) + "\n\r" + e.what());
-        importing_ = false;
-        project_.kmlen = kmlen;
-        return false;
+        done = false;
+        failure = std::string("\n\r") + e.what();
     }
     importing_ = false;
     if (!done) {
         project_.kmlen = kmlen;
-        communit::ShowInfo(kNotImported);
+        communit::ShowInfo(std::string(kNotImported) + failure);
         return false;
     }
-    if (project_.kmlen != kmlen) StoreKmlen();
+    if (kmlen_found_) StoreKmlen();
     return true;
 }
 
@@ -268,7 +261,11 @@ bool DGImport::AfterImport() {
         ui::show_plain(kNoKmlen);
         return false;
     }
-    if (!importing_) StoreKmlen();
+    // An import stores the length once it is committed.
+    if (importing_)
+        kmlen_found_ = true;
+    else
+        StoreKmlen();
     const std::string xmid = text::trim(project_.xmid);
     const std::string kmlen = std::to_string(project_.kmlen);
     ExecSQL("UPDATE DG7 SET  XMID=:xmid WHERE XMID is NULL", {{"xmid", xmid}});

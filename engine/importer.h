@@ -91,6 +91,8 @@ private:
     using Params = std::vector<std::pair<std::string, jet::Value>>;
     // The runner with bound parameters (values never change the text).
     void ExecSQL(std::string_view sql, const Params& params);
+    // The importer's query holding one statement with its parameters.
+    jet::Query& Prepare(std::string_view sql, const Params& params);
     // Runs a statement; a failure raises and ends the import.
     void Run(std::string_view sql, const Params& params = {});
     // The field of the select's first row; 0 when it finds no row.
@@ -119,6 +121,7 @@ private:
     std::optional<jet::Query> query_;
     bool failed_ = false;
     bool importing_ = false;
+    bool kmlen_found_ = false;
 };
 
 }  // namespace engine

@@ -6,8 +6,6 @@
 #include "engine/input_sheets.h"
 #include "engine/xls_to_mdb.h"
 #include "text/text.h"
-#include "ui/ui.h"
-#include "xl/xl.h"
 
 namespace engine {
 

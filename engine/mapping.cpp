@@ -15,9 +15,12 @@ constexpr std::array<std::string_view, 7> kTemplateFields = {
 
 using TemplateValues = std::array<std::string, kTemplateFields.size()>;
 
-// The two voucher statements also belong to the confirmation.
+// The two voucher statements also belong to the confirmation. The imports
+// store codes trimmed, so the big table's side of a join is compared as it
+// stands: that keeps the join from trimming every voucher line against
+// every mapping row.
 constexpr std::string_view kVoucherDgcodeFirstLevel =
-    "update 凭证表 a,项目对应关系  b SET a.dgcode=b.dgcode  where trim(a.一级编码)=trim(b.代码) and "
+    "update 凭证表 a,项目对应关系  b SET a.dgcode=b.dgcode  where a.一级编码=trim(b.代码) and "
     "(trim(b.明细代码)=\"\"  or b.明细代码 is null)";
 constexpr std::string_view kVoucherDgcodeDetail =
     "update 凭证表 a,项目对应关系  b SET a.dgcode=b.dgcode  where trim(a.科目编码)=trim(b.明细代码)  and "
@@ -27,10 +30,10 @@ constexpr std::string_view kClearDG7Links = "update DG7  SET IS现金=false,对�
 constexpr std::string_view kMarkCash =
     "update DG7  SET IS现金=true where 代码 in  (select 代码 from 项目对应关系 where (TRIM(借方现金流量))=\"XX\")";
 constexpr std::string_view kPaperOfFirstLevel =
-    "update DG7 a,项目对应关系  b SET a.对应底稿文件=b.底稿名称  where trim(a.一级科目代码)=trim(b.代码) and "
+    "update DG7 a,项目对应关系  b SET a.对应底稿文件=b.底稿名称  where a.一级科目代码=trim(b.代码) and "
     "(trim(b.明细代码)=\"\"  or b.明细代码 is null) ";
 constexpr std::string_view kPaperOfDetail =
-    "update DG7 a,项目对应关系  b SET a.对应底稿文件=b.底稿名称 where trim(a.代码)=trim(b.明细代码)  and "
+    "update DG7 a,项目对应关系  b SET a.对应底稿文件=b.底稿名称 where a.代码=trim(b.明细代码)  and "
     "(trim(b.明细代码)<>\"\")  and not (b.明细代码 is null) ";
 
 // Paper codes of the mapping rows whose paper the template set knows.

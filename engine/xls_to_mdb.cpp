@@ -1,7 +1,5 @@
 #include "engine/xls_to_mdb.h"
 
-#include "engine/communit.h"
-#include "engine/input_sheets.h"
 #include "engine/sheet_helpers.h"
 #include "engine/text_parse.h"
 #include "text/text.h"
