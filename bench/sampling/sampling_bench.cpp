@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -33,6 +34,10 @@ std::string paper_code(long long i) {
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
+
+// Processor time beside the wall clock: on a busy machine the wall clock
+// also counts the time other programs held the processors.
+double cpu_seconds_since(std::clock_t c) { return static_cast<double>(std::clock() - c) / CLOCKS_PER_SEC; }
 
 void make_project(const fs::path& file, long long lines) {
     std::ifstream in(fs::path(WPFORGE_SOURCE_DIR) / "resources" / "db" / "project.sql", std::ios::binary);
@@ -94,8 +99,10 @@ int main(int argc, char** argv) {
     engine::DgHandle worker(project);
     for (int run = 1; run <= 2; ++run) {
         t = std::chrono::steady_clock::now();
+        const std::clock_t c = std::clock();
         worker.SampleVouchers();
-        std::printf("SampleVouchers run %d: %.2f s (goal 3 s or less)\n", run, seconds_since(t));
+        std::printf("SampleVouchers run %d: %.2f s, processor %.2f s (goal 3 s or less)\n", run, seconds_since(t),
+                    cpu_seconds_since(c));
     }
     std::printf("抽凭表 rows: %lld, marked lines: %lld, last message: %s\n",
                 count(folder / "dg.mdb", "select count(*) from 抽凭表"),

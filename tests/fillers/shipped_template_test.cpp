@@ -85,4 +85,26 @@ TEST_F(ShippedTemplate, EveryKindOfSheetIsFilledWhereItsTemplateExpects) {
     EXPECT_TRUE(shown().empty());
 }
 
+// Every paper the shipped set lists has its workbook, and on each of its
+// sheets the fillers find the hidden keyword row.
+TEST_F(ShippedTemplate, EveryListedPaperHasTheKeywordRowTheFillersLookFor) {
+    const fs::path folder = source.parent_path();
+    std::vector<std::string> papers;
+    query.add("select 底稿名称 from dgfileinfo where mbid='001' order by 顺序号");
+    for (query.open(); !query.eof(); query.next()) papers.push_back(query.as_string("底稿名称"));
+    ASSERT_GE(papers.size(), 36u);
+    for (const std::string& name : papers) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::is_regular_file(folder / name));
+        xl::Workbook& book = app.workbooks().open(folder / name);
+        for (const char* kind : {"审定表", "明细表", "检查情况表", "截止测试"}) {
+            xl::Worksheet& sheet = book.sheets().item(kind);
+            const int row = engine::pmqEXCEL::FindHeaderRow(sheet);
+            ASSERT_GE(row, 4) << kind;
+            EXPECT_TRUE(sheet.rows(row).find("科目名称", xl::LookAt::whole).has_value()) << kind;
+        }
+        book.close();
+    }
+}
+
 }  // namespace

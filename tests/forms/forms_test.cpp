@@ -208,6 +208,43 @@ TEST_F(MappingDialog, ConfirmationSavesTheHeaderMapsMergesAndMarks) {
     EXPECT_EQ(values("select 代码 from DG7 where is审定表 order by 代码"), (Rows{"1001", "1002", "1122", "2202"}));
 }
 
+TEST_F(MappingDialog, WhatTheAuditorTypesIntoTheLeftGridIsWrittenAtOnce) {
+    run([&](Tfminfo& form) {
+        QAbstractItemModel& model = *left(form).model();
+        const int row = row_of(form, "2202");
+        EXPECT_TRUE(model.setData(model.index(row, 3), "FD应付账款.xlsx"));
+        EXPECT_TRUE(model.setData(model.index(row, 4), "B05"));
+        EXPECT_EQ(values("select 底稿名称 & '|' & 报表代码 from 项目对应关系 where 代码='2202'"), Rows{"FD应付账款.xlsx|B05"});
+        // The account's own columns are not the auditor's to change.
+        EXPECT_FALSE(model.setData(model.index(row, 1), "别的名称"));
+    });
+    // Closing without the confirmation keeps what was written.
+    EXPECT_EQ(values("select 底稿名称 from 项目对应关系 where 代码='2202'"), Rows{"FD应付账款.xlsx"});
+    EXPECT_EQ(values("select 科目名称 from 项目对应关系 where 代码='2202'"), Rows{"应付账款"});
+}
+
+TEST_F(MappingDialog, TheUnitIsCheckedFirst) {
+    run([&](Tfminfo& form) {
+        for (const char* edit : {"edtkhname", "edtbzrq", "edtfhrq"}) child<QLineEdit>(form, edit).clear();
+        for (const char* combo : {"cbbbzr", "cbbfhr"}) child<QComboBox>(form, combo).setCurrentText("");
+        click(form, "Button2");
+    });
+    EXPECT_EQ(boxes(), Rows{"info: 单位名称不能为空，保存失败！"});
+}
+
+TEST_F(MappingDialog, AProjectWhoseAccountsAllHavePapersTeachesTheTemplateNothing) {
+    sql({"update 项目对应关系 set 底稿名称='应收账款' where 底稿名称 is null"});
+    const Rows templates = values("select mbid & '|' & 科目名称 & '|' & 底稿名称 from 科目底稿对应表 order by 1");
+    const int result = run([&](Tfminfo& form) {
+        fill_header(form);
+        click(form, "Button2");
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(boxes(), Rows{kSaved});
+    EXPECT_EQ(values("select count(*) from 项目对应关系 where is增加"), Rows{"0"});
+    EXPECT_EQ(values("select mbid & '|' & 科目名称 & '|' & 底稿名称 from 科目底稿对应表 order by 1"), templates);
+}
+
 TEST_F(MappingDialog, ExpandsAFirstLevelAccountOnceOnly) {
     run([&](Tfminfo& form) {
         left(form).setCurrentIndex(left(form).model()->index(row_of(form, "1002"), 0));
