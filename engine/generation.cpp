@@ -25,8 +25,6 @@ std::string unexpected_error(std::string_view sheet) {
     return "在表: " + std::string(sheet) + "  处有意外错误，但不影响其他表的生成。  ";
 }
 
-bool contains(std::string_view name, std::string_view word) { return name.find(word) != name.npos; }
-
 // A paper name becomes a file name in the project folder: nothing that
 // could lead out of it.
 bool is_plain_file_name(std::string_view name) {
@@ -41,6 +39,16 @@ bool is_plain_file_name(std::string_view name) {
 // variant; selected papers take every name holding 明细表 and exactly
 // 检查情况表. A sheet can pass several tests and is then filled by each
 // filler in this order.
+bool is(std::string_view name, std::string_view word) { return text::trim(name) == word; }
+bool holds(std::string_view name, std::string_view word) { return name.find(word) != std::string_view::npos; }
+
+bool audited_sheet(std::string_view n) { return is(n, "审定表"); }
+bool detail_sheet_of_all(std::string_view n) { return holds(n, "账项明细表") || is(n, "明细表"); }
+bool detail_sheet_of_selected(std::string_view n) { return holds(n, "明细表"); }
+bool check_sheet_of_all(std::string_view n) { return holds(n, "检查情况表"); }
+bool check_sheet_of_selected(std::string_view n) { return is(n, "检查情况表"); }
+bool cutoff_sheet(std::string_view n) { return holds(n, "截止测试"); }
+
 using NameTest = bool (*)(std::string_view name);
 
 struct SheetTest {
@@ -52,14 +60,10 @@ struct SheetTest {
 };
 
 constexpr SheetTest kSheetTests[] = {
-    {GenerationRun::Filler::audited, false, [](std::string_view n) { return text::trim(n) == "审定表"; },
-     [](std::string_view n) { return text::trim(n) == "审定表"; }, "审定表填写出错，在表"},
-    {GenerationRun::Filler::detail, false, [](std::string_view n) { return contains(n, "账项明细表") || text::trim(n) == "明细表"; },
-     [](std::string_view n) { return contains(n, "明细表"); }, "明细表表填写出错，在表"},
-    {GenerationRun::Filler::check, true, [](std::string_view n) { return contains(text::trim(n), "检查情况表"); },
-     [](std::string_view n) { return text::trim(n) == "检查情况表"; }, "检查情况表填写出错，在表"},
-    {GenerationRun::Filler::cutoff, true, [](std::string_view n) { return contains(text::trim(n), "截止测试"); },
-     [](std::string_view n) { return contains(text::trim(n), "截止测试"); }, "截止测试表填写出错，在表"},
+    {GenerationRun::Filler::audited, false, audited_sheet, audited_sheet, "审定表填写出错，在表"},
+    {GenerationRun::Filler::detail, false, detail_sheet_of_all, detail_sheet_of_selected, "明细表表填写出错，在表"},
+    {GenerationRun::Filler::check, true, check_sheet_of_all, check_sheet_of_selected, "检查情况表填写出错，在表"},
+    {GenerationRun::Filler::cutoff, true, cutoff_sheet, cutoff_sheet, "截止测试表填写出错，在表"},
 };
 
 bool is_open_by_name(xl::Application& excel, std::string_view file_name) {
@@ -130,9 +134,8 @@ bool GenerationRun::Paper(const std::string& name, const std::string& direction,
     }
     xl::Workbook* book = OpenTemplate(name);
     if (!book) return false;
-    for (MDBto_sheet* f : {static_cast<MDBto_sheet*>(&audited_), static_cast<MDBto_sheet*>(&detail_),
-                           static_cast<MDBto_sheet*>(&check_), static_cast<MDBto_sheet*>(&cutoff_)})
-        f->SetPaper(name, direction);
+    for (const Filler kind : {Filler::audited, Filler::detail, Filler::check, Filler::cutoff})
+        filler(kind).SetPaper(name, direction);
     try {
         FillSheets(*book, monthly);
         pmqEXCEL::FillPlaceholders(*book, project_);
