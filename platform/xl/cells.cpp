@@ -39,9 +39,17 @@ bool shift_span(int& first, int& last, int at, int count) {
     return first <= last;
 }
 
-void shift_merges(std::vector<RangeRef>& merges, bool rows, int at, int count) {
+// Merges lying wholly within lines across_first..across_last of the other
+// axis move; the rest stay where they are.
+void shift_merges(std::vector<RangeRef>& merges, bool rows, int at, int count, int across_first = 1,
+                  int across_last = max_rows) {
     std::vector<RangeRef> kept;
     for (auto merge : merges) {
+        int low = rows ? merge.first.column : merge.first.row, high = rows ? merge.last.column : merge.last.row;
+        if (low < across_first || high > across_last) {
+            kept.push_back(merge);
+            continue;
+        }
         bool alive = rows ? shift_span(merge.first.row, merge.last.row, at, count)
                           : shift_span(merge.first.column, merge.last.column, at, count);
         if (alive && !merge.single_cell()) kept.push_back(merge);
@@ -146,6 +154,7 @@ void SheetData::shift_cells_down(const RangeRef& block, int count) {
     for (auto& row : rows) std::erase_if(row.cells, [](const Cell& c) { return c.blank(); });
     for (auto& [row, cell] : moving) at(row, cell.column) = cell;
     std::erase_if(rows, [](const RowData& r) { return r.plain(); });
+    shift_merges(merges, true, block.first.row, count, block.first.column, block.last.column);
 }
 
 void SheetData::shift_cells_right(const RangeRef& block, int count) {
@@ -165,6 +174,7 @@ void SheetData::shift_cells_right(const RangeRef& block, int count) {
         std::sort(row.cells.begin(), row.cells.end(), [](const Cell& a, const Cell& b) { return a.column < b.column; });
     }
     std::erase_if(rows, [](const RowData& r) { return r.plain(); });
+    shift_merges(merges, false, block.first.column, count, block.first.row, block.last.row);
 }
 
 }  // namespace xl

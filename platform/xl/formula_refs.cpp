@@ -232,6 +232,11 @@ std::string shift_references(std::string_view formula, std::string_view host_she
         std::string_view sheet = f.sheet ? std::string_view(*f.sheet) : host_sheet;
         if (f.other_workbook || !text::iequals(sheet, shift.sheet)) return as_written(f);
         RangeRef r = f.range;
+        if (shift.across_first > 0) {
+            bool rows = shift.axis == Shift::Axis::rows;
+            int low = rows ? r.first.column : r.first.row, high = rows ? r.last.column : r.last.row;
+            if (low < shift.across_first || high > shift.across_last) return as_written(f);
+        }
         bool kept = shift.axis == Shift::Axis::rows
                         ? shift_span(r.first.row, r.last.row, shift.at, shift.count, max_rows)
                         : shift_span(r.first.column, r.last.column, shift.at, shift.count, max_columns);

@@ -20,6 +20,11 @@ struct Shift {
     Axis axis = Axis::rows;
     int at = 1;
     int count = 0;
+    // Cells of a block shifted (Insert or Delete of cells): only references
+    // lying wholly within lines across_first..across_last of the other axis
+    // (the block's columns for a row shift) move. 0: whole lines shift.
+    int across_first = 0;
+    int across_last = 0;
 };
 
 // The formula after the shift, for a formula that lives on sheet

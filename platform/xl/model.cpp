@@ -141,12 +141,23 @@ void touch(Workbook& book) {
     book.application().changed();
 }
 
+namespace {
+
+// Every formula and defined name of the workbook follows a shift on sheet.
+void follow_shift(Worksheet& sheet, const Shift& shift) {
+    rewrite_formulas(sheet.workbook().data(), [&](const std::string& formula, const std::string& host) {
+        return shift_references(formula, host, shift);
+    });
+    touch(sheet.workbook());
+}
+
+}  // namespace
+
 void shift_sheet(Worksheet& sheet, Shift::Axis axis, int at, int count) {
     auto& data = sheet.data();
     bool rows = axis == Shift::Axis::rows;
     if (rows) data.shift_rows(at, count);
     else data.shift_columns(at, count);
-    auto& book = sheet.workbook().data();
     if (count > 0 && at > 1) {
         // Inserted lines take the format of the line before them.
         if (rows) {
@@ -175,11 +186,15 @@ void shift_sheet(Worksheet& sheet, Shift::Axis axis, int at, int count) {
                 for (int c = at; c < at + count; ++c) data.columns[c] = left->second;
         }
     }
-    Shift shift{sheet.name(), axis, at, count};
-    rewrite_formulas(book, [&](const std::string& formula, const std::string& host) {
-        return shift_references(formula, host, shift);
-    });
-    touch(sheet.workbook());
+    follow_shift(sheet, {sheet.name(), axis, at, count});
+}
+
+void shift_block(Worksheet& sheet, const RangeRef& block, Shift::Axis axis, int count) {
+    bool rows = axis == Shift::Axis::rows;
+    if (rows) sheet.data().shift_cells_down(block, count);
+    else sheet.data().shift_cells_right(block, count);
+    follow_shift(sheet, {sheet.name(), axis, rows ? block.first.row : block.first.column, count,
+                         rows ? block.first.column : block.first.row, rows ? block.last.column : block.last.row});
 }
 
 // --- Application ------------------------------------------------------------------

@@ -13,6 +13,10 @@ void touch(Workbook& book);
 // Rows or columns inserted into or deleted from a sheet, with every formula
 // of the workbook and every defined name following.
 void shift_sheet(Worksheet& sheet, Shift::Axis axis, int at, int count);
+// The cells of a block and those below it (axis rows) or right of it
+// (columns) shifted by count, as Insert and Delete of cells do: only the
+// block's columns (rows) move, with the merges and references into them.
+void shift_block(Worksheet& sheet, const RangeRef& block, Shift::Axis axis, int count);
 
 // A stored cell as a value (a number under a date format reads as a date).
 Value cell_value(const BookData& book, const Cell* cell);

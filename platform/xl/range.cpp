@@ -627,9 +627,8 @@ void Range::insert(ShiftDirection shift) const {
     if (kind == RangeRef::Kind::rows) return shift_sheet(*sheet_, Shift::Axis::rows, ref_.first.row, ref_.rows());
     if (kind == RangeRef::Kind::columns)
         return shift_sheet(*sheet_, Shift::Axis::columns, ref_.first.column, ref_.columns());
-    if (shift == ShiftDirection::right) sheet_of(*this).shift_cells_right(ref_, ref_.columns());
-    else sheet_of(*this).shift_cells_down(ref_, ref_.rows());
-    touch(sheet_->workbook());
+    if (shift == ShiftDirection::right) shift_block(*sheet_, ref_, Shift::Axis::columns, ref_.columns());
+    else shift_block(*sheet_, ref_, Shift::Axis::rows, ref_.rows());
 }
 
 void Range::remove(ShiftDirection shift) const {
@@ -637,9 +636,8 @@ void Range::remove(ShiftDirection shift) const {
     if (kind == RangeRef::Kind::rows) return shift_sheet(*sheet_, Shift::Axis::rows, ref_.first.row, -ref_.rows());
     if (kind == RangeRef::Kind::columns)
         return shift_sheet(*sheet_, Shift::Axis::columns, ref_.first.column, -ref_.columns());
-    if (shift == ShiftDirection::left) sheet_of(*this).shift_cells_right(ref_, -ref_.columns());
-    else sheet_of(*this).shift_cells_down(ref_, -ref_.rows());
-    touch(sheet_->workbook());
+    if (shift == ShiftDirection::left) shift_block(*sheet_, ref_, Shift::Axis::columns, -ref_.columns());
+    else shift_block(*sheet_, ref_, Shift::Axis::rows, -ref_.rows());
 }
 
 namespace {

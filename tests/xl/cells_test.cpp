@@ -165,27 +165,38 @@ TEST_F(Sheet, InsertingAndDeletingColumns) {
 }
 
 TEST_F(Sheet, InsertingAndDeletingABlockShiftsOnlyItsRowsOrColumns) {
-    // A1:C3 holds 11 12 13 / 21 22 23 / 31 32 33; B2 is the block.
+    // A1:C3 holds 11 12 13 / 21 22 23 / 31 32 33; B2 is the block. E1:H1
+    // point at B3, C2, A1:C3 and B2; B4:B5 is merged.
     struct Case {
         bool insert;
         xl::ShiftDirection shift;
-        std::vector<std::string> cells;  // A1:D4 afterwards, row by row, "" for empty
+        std::vector<std::string> cells;     // A1:D4 afterwards, row by row, "" for empty
+        std::vector<std::string> formulas;  // E1:H1 afterwards
+        std::string merge;                  // the merge afterwards
     };
     const Case cases[] = {
         {true, xl::ShiftDirection::down,
-         {"11", "12", "13", "", "21", "", "23", "", "31", "22", "33", "", "", "32", "", ""}},
+         {"11", "12", "13", "", "21", "", "23", "", "31", "22", "33", "", "", "32", "", ""},
+         {"=B4", "=C2", "=SUM(A1:C3)", "=B3"}, "$B$5:$B$6"},
         {true, xl::ShiftDirection::right,
-         {"11", "12", "13", "", "21", "", "22", "23", "31", "32", "33", "", "", "", "", ""}},
+         {"11", "12", "13", "", "21", "", "22", "23", "31", "32", "33", "", "", "", "", ""},
+         {"=B3", "=D2", "=SUM(A1:C3)", "=C2"}, "$B$4:$B$5"},
         {false, xl::ShiftDirection::up,
-         {"11", "12", "13", "", "21", "32", "23", "", "31", "", "33", "", "", "", "", ""}},
+         {"11", "12", "13", "", "21", "32", "23", "", "31", "", "33", "", "", "", "", ""},
+         {"=B2", "=C2", "=SUM(A1:C3)", "=#REF!"}, "$B$3:$B$4"},
         {false, xl::ShiftDirection::left,
-         {"11", "12", "13", "", "21", "23", "", "", "31", "32", "33", "", "", "", "", ""}},
+         {"11", "12", "13", "", "21", "23", "", "", "31", "32", "33", "", "", "", "", ""},
+         {"=B3", "=B2", "=SUM(A1:C3)", "=#REF!"}, "$B$4:$B$5"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.insert ? "insert " : "delete ") + std::to_string(int(c.shift)));
         xl::Application local;
         auto& s = local.workbooks().add().sheets()[1];
         for (int r = 1; r <= 3; ++r)
             for (int col = 1; col <= 3; ++col) s.cells(r, col).set_value(r * 10 + col);
+        const char* formulas[] = {"=B3", "=C2", "=SUM(A1:C3)", "=B2"};
+        for (int i = 0; i < 4; ++i) s.cells(1, 5 + i).set_formula(formulas[i]);
+        s.range("B4:B5").merge();
         if (c.insert)
             s.range("B2").insert(c.shift);
         else
@@ -193,7 +204,11 @@ TEST_F(Sheet, InsertingAndDeletingABlockShiftsOnlyItsRowsOrColumns) {
         std::vector<std::string> shown;
         for (int r = 1; r <= 4; ++r)
             for (int col = 1; col <= 4; ++col) shown.push_back(s.cells(r, col).text());
-        EXPECT_EQ(shown, c.cells) << c.insert << " " << int(c.shift);
+        EXPECT_EQ(shown, c.cells);
+        std::vector<std::string> moved;
+        for (int i = 0; i < 4; ++i) moved.push_back(s.cells(1, 5 + i).formula());
+        EXPECT_EQ(moved, c.formulas);
+        EXPECT_EQ(s.range(c.merge).cells(1, 1).merge_area().address(), c.merge);
     }
 }
 

@@ -36,6 +36,10 @@ TEST(XlWorkbook, SheetsAddGoesBeforeTheActiveSheetAndBecomesActive) {
     EXPECT_EQ(last.index(), 3);
     EXPECT_EQ(&book.active_sheet(), &last);
     EXPECT_EQ(book.sheets().selected(), (std::vector<xl::Worksheet*>{&last}));
+    second.select(false);
+    EXPECT_EQ(book.sheets().selected(), (std::vector<xl::Worksheet*>{&second, &last}));
+    book.sheets()[2].select();
+    EXPECT_EQ(book.sheets().selected(), (std::vector<xl::Worksheet*>{&book.sheets()[2]}));
 }
 
 TEST(XlWorkbook, SheetsByNameIgnoreCaseButNotBlanks) {

@@ -66,6 +66,25 @@ TEST(ShiftReferences, FromAnotherSheet) {
     expect_shift("Sheet1", {"审定表", Axis::columns, 2, 1}, {{"=审定表!B2+B2", "=审定表!C2+B2"}});
 }
 
+TEST(ShiftReferences, CellsOfABlock) {
+    // Cells B3:C3 inserted with shift down: only columns B and C move.
+    expect_shift("Sheet1", {"Sheet1", Axis::rows, 3, 1, 2, 3},
+                 {
+                     {"=B3+C5+D3+A3", "=B4+C6+D3+A3"},
+                     {"=SUM(B1:C9)", "=SUM(B1:C10)"},
+                     {"=SUM(B3:D3)", "=SUM(B3:D3)"},  // reaches beyond the block: stays
+                     {"=SUM(3:3)", "=SUM(3:3)"},
+                     {"=B2", "=B2"},
+                 });
+    // Cells C2:C3 deleted with shift left: rows 2 and 3 close up.
+    expect_shift("Sheet1", {"Sheet1", Axis::columns, 3, -1, 2, 3},
+                 {
+                     {"=D2+D3+D4", "=C2+C3+D4"},
+                     {"=C2", "=#REF!"},
+                     {"=SUM(B2:E3)", "=SUM(B2:D3)"},
+                 });
+}
+
 TEST(ShiftReferences, DeleteRows) {
     // Rows 3 and 4 of Sheet1 deleted.
     expect_shift("Sheet1", {"Sheet1", Axis::rows, 3, -2},
