@@ -170,6 +170,7 @@ const std::vector<BarItem>& bar_items() {
 
 com::CommandBar& add_command_bar(com::CommandBars& bars) {
     com::CommandBar& bar = bars.add(std::string(kBarName));
+    bar.hosts = {std::string(com::kHostApp)};
     com::BarControl& popup = bar.add_popup(std::string(kBarPopup));
     for (const BarItem& i : bar_items()) popup.add_button(std::string(i.caption), std::string(i.handler));
     return bar;

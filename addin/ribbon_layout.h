@@ -52,8 +52,8 @@ inline constexpr std::string_view kBarPopup = "科目余额表生成审计工作
 
 const std::vector<BarItem>& bar_items();
 
-// Adds the command bar with its pop-up and items, visible (its design
-// state), and returns it.
+// Adds the command bar with its pop-up and items, for the spreadsheet host
+// only and visible (its design state), and returns it.
 com::CommandBar& add_command_bar(com::CommandBars& bars);
 
 }  // namespace addin

@@ -219,7 +219,7 @@ void MainWindow::rebuild_bars() {
     for (const auto& addin : session_.addins()) {
         const com::Addin* owner = addin.get();
         for (const com::CommandBar& bar : addin->command_bars().bars()) {
-            if (!bar.visible) continue;
+            if (!bar.visible || !bar.for_host(com::kHostApp)) continue;
             auto* toolbar = new QToolBar(QString::fromStdString(bar.name), this);
             toolbar->setObjectName(QString::fromStdString(bar.name));
             toolbar->setMovable(false);

@@ -3,6 +3,8 @@
 #include "com/guid.h"
 #include "com/ribbon.h"
 
+#include <algorithm>
+
 namespace com {
 namespace {
 
@@ -42,6 +44,10 @@ BarControl& BarControls::add_button(std::string caption, std::string handler) {
     return c;
 }
 
+bool CommandBar::for_host(std::string_view app) const {
+    return hosts.empty() || std::find(hosts.begin(), hosts.end(), app) != hosts.end();
+}
+
 CommandBar& CommandBars::add(std::string name) {
     if (find(name)) throw Error("a command bar named " + name + " exists");
     CommandBar& bar = bars_.emplace_back();
@@ -60,14 +66,19 @@ std::vector<const BarControl*> CommandBars::find_controls(std::string_view path)
     std::vector<const BarControl*> found;
     if (parts.size() >= 2)
         for (const CommandBar& bar : bars_)
-            if (bar.name == parts[0]) match(bar.controls, parts, 1, found);
+            if (bar.name == parts[0] && bar.for_host(kHostApp)) match(bar.controls, parts, 1, found);
     return found;
 }
 
 std::string CommandBars::dump() const {
     std::string out;
     for (const CommandBar& bar : bars_) {
-        out += "bar \"" + bar.name + '"' + (bar.visible ? "" : " hidden") + '\n';
+        out += "bar \"" + bar.name + '"';
+        if (!bar.hosts.empty()) {
+            out += " hosts";
+            for (const std::string& host : bar.hosts) out += " \"" + host + '"';
+        }
+        out += std::string(bar.visible ? "" : " hidden") + '\n';
         for (const BarControl& c : bar.controls) dump_control(out, c, 1);
     }
     return out;

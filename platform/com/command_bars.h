@@ -12,6 +12,10 @@
 
 namespace com {
 
+// The application the host stands in for: add-ins name it in their add-in
+// key and in a command bar's host list.
+inline constexpr std::string_view kHostApp = "Excel";
+
 struct BarControl;
 
 // The controls of a bar or a pop-up, in order; references stay valid.
@@ -32,6 +36,10 @@ struct BarControl : BarControls {
 struct CommandBar : BarControls {
     std::string name;
     bool visible = true;
+    // The host applications that show the bar; empty: every one.
+    std::vector<std::string> hosts;
+
+    bool for_host(std::string_view app) const;
 };
 
 class CommandBars {
@@ -42,11 +50,13 @@ public:
     const std::deque<CommandBar>& bars() const { return bars_; }
     bool empty() const { return bars_.empty(); }
 
-    // The buttons at a caption path "bar/pop-up/.../button".
+    // The buttons at a caption path "bar/pop-up/.../button" of the bars
+    // this host shows.
     std::vector<const BarControl*> find_controls(std::string_view path) const;
 
-    // One line per bar and control, indented by level:
-    //   bar "Custom 1"
+    // One line per bar and control, indented by level (a bar's host list
+    // after its name):
+    //   bar "Custom 1" hosts "Excel"
     //     popup "科目余额表生成审计工作底稿"
     //       button "    建立新审计项目" -> handler
     std::string dump() const;

@@ -51,7 +51,7 @@ struct RegisteredAddin {
 // The add-ins of a host application under both add-in keys (all users
 // first), with their class and library resolved. An entry whose class or
 // library is not registered is left out.
-std::vector<RegisteredAddin> registered_addins(const Registry& registry, std::string_view host_app = "Excel");
+std::vector<RegisteredAddin> registered_addins(const Registry& registry, std::string_view host_app = kHostApp);
 
 // What the host gives every add-in (see Host).
 struct HostServices {

@@ -48,7 +48,7 @@ struct ServerInfo {
     std::string interface_name;         // "Iwpforges"
     std::string type_library_version = "1.0";
     // The host's add-in key.
-    std::string host_app = "Excel";
+    std::string host_app{kHostApp};
     std::string friendly_name;
     std::string description;
     std::uint32_t load_behavior = 3;  // load at start-up

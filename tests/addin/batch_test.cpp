@@ -12,6 +12,7 @@
 #include "xl/xl.h"
 
 #include <QTabWidget>
+#include <QToolBar>
 
 #include <cstdlib>
 #include <sstream>
@@ -180,7 +181,7 @@ TEST_F(AddinBatch, TheRibbonTabAndTheCommandBarMatchTheirTables) {
     const std::size_t bars = out.find("bar \"Custom 1\"");
     ASSERT_NE(bars, std::string::npos) << out;
     EXPECT_EQ(out.substr(bars),
-              "bar \"Custom 1\"\n"
+              "bar \"Custom 1\" hosts \"Excel\"\n"
               "  popup \"科目余额表生成审计工作底稿\"\n"
               "    button \"第一步打开或建立项目\"\n"
               "    button \"    建立新审计项目\" -> adxCommandBar1Controls0Controls1Click\n"
@@ -259,6 +260,28 @@ TEST_F(AddinBatch, OpeningAnotherProjectMovesTheBusyMarkAndTheCaption) {
     EXPECT_EQ(first_group(out), "乙有限公司");
     EXPECT_EQ(project_rows(), (std::vector<std::string>{"0001|甲项目|False", "0002|乙项目|True"}));
     EXPECT_EQ(opened(), std::vector<fs::path>{projects() / "乙项目"});
+}
+
+// The row is there, its database is not: the open is reported as failed and
+// the caption stays; a command that needs the database then says it is missing.
+TEST_F(AddinBatch, OpeningAProjectWithoutItsDatabaseIsToldAsFailed) {
+    add_project("0001", "甲项目", "甲公司", true);
+    add_project("0002", "乙项目", "乙公司", false);
+    fs::remove(projects() / "乙项目" / "dg.mdb");
+    const std::string out = run(std::string("form \"fmopendw\" select \"dbgrid2\" \"乙项目\"\n"
+                                            "form \"fmopendw\" press \"btn1\"\n"
+                                            "click ribbon \"") +
+                                kFirstGroup +
+                                "打开项目\"\n"
+                                "click ribbon \"" + kFirstGroup + "开发者测试接口\"\n"
+                                "dump ribbon\n");
+    EXPECT_EQ(shown(out).substr(0, shown(out).find("message form", 1)),
+              "message form \"打开审计项目\" \"fmopendw\"\n"
+              "message plain \"\" \"乙项目项目打开失败，请检查项目是否正确建立！\"\n"
+              "message plain \"\" \"不存在对应的项目数据库文件，请重新建立！\"\n")
+        << out;
+    EXPECT_EQ(first_group(out), "科目余额表生成审计底稿");
+    EXPECT_EQ(project_rows(), (std::vector<std::string>{"0001|甲项目|False", "0002|乙项目|True"}));
 }
 
 TEST_F(AddinBatch, ACancelledOpenDialogReportsNothingAndChangesNothing) {
@@ -347,6 +370,8 @@ TEST_F(AddinBatch, TheWindowComesUpWithTheAddinsTab) {
     QStringList tabs;
     for (int i = 0; i < window.ribbon()->count(); ++i) tabs << window.ribbon()->tabText(i);
     EXPECT_EQ(tabs, (QStringList{"文件", "余额表生成审计底稿"}));
+    // The command bar is for this host: it shows beside the ribbon.
+    EXPECT_NE(window.findChild<QToolBar*>("Custom 1"), nullptr);
     window.close();
     session.shutdown();
 }

@@ -113,4 +113,27 @@ TEST(ComCommandBars, HoldPopupsAndItemsInOrderAndFindThemByCaptionPath) {
     EXPECT_THROW(bars.add("Custom 1"), com::Error);
 }
 
+// A bar names the host applications that show it: this host plays the
+// spreadsheet program and passes over bars meant for another.
+TEST(ComCommandBars, ABarForAnotherHostIsNotFound) {
+    com::CommandBars bars;
+    com::CommandBar& ours = bars.add("Custom 1");
+    ours.hosts = {std::string(com::kHostApp)};
+    ours.add_popup("甲").add_button("一", "one");
+    com::CommandBar& word = bars.add("Custom 2");
+    word.hosts = {"Word"};
+    word.add_popup("甲").add_button("一", "two");
+    EXPECT_TRUE(ours.for_host("Excel"));
+    EXPECT_FALSE(word.for_host("Excel"));
+    EXPECT_EQ(bars.find_controls("Custom 1/甲/一").size(), 1u);
+    EXPECT_TRUE(bars.find_controls("Custom 2/甲/一").empty());
+    EXPECT_EQ(bars.dump(),
+              "bar \"Custom 1\" hosts \"Excel\"\n"
+              "  popup \"甲\"\n"
+              "    button \"一\" -> one\n"
+              "bar \"Custom 2\" hosts \"Word\"\n"
+              "  popup \"甲\"\n"
+              "    button \"一\" -> two\n");
+}
+
 }  // namespace
