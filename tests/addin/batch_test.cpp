@@ -3,6 +3,7 @@
 // ribbon and the command bar as a user acts.
 
 #include "addin_fixture.h"
+#include "../host/batch_run.h"
 #include "batch.h"
 #include "com/loader.h"
 #include "main_window.h"
@@ -41,18 +42,7 @@ protected:
     // Runs a script in a fresh session from start-up to shut-down and
     // returns what it printed (start-up's messages included).
     std::string run(const std::string& script) {
-        std::ostringstream printed;
-        host::Session session(messages, desktop);
-        host::Batch batch(session, *messages, printed);
-        session.load_addins(com::Registry::load(registry_file));
-        session.startup_complete();
-        try {
-            batch.run(host::parse_script(script));
-        } catch (const host::ScriptError& e) {
-            printed << "failed: " << e.what() << '\n';
-        }
-        session.shutdown();
-        return printed.str();
+        return host_test::run_batch(messages, desktop, registry_file, script);
     }
 
     // The lines of the add-in's part of a ribbon dump (its tab up to the

@@ -4,6 +4,7 @@
 // template set), driven by batch scripts; and readers of what landed on
 // disk.
 
+#include "../host/batch_run.h"
 #include "batch.h"
 #include "com/loader.h"
 #include "jet/jet.h"
@@ -84,18 +85,7 @@ protected:
     // Runs a script in a fresh session from start-up to shut-down and
     // returns what it printed.
     std::string run(const std::string& script) {
-        std::ostringstream printed;
-        host::Session session(messages, desktop);
-        host::Batch batch(session, *messages, printed);
-        session.load_addins(com::Registry::load(registry_file));
-        session.startup_complete();
-        try {
-            batch.run(host::parse_script(script));
-        } catch (const host::ScriptError& e) {
-            printed << "failed: " << e.what() << '\n';
-        }
-        session.shutdown();
-        return printed.str();
+        return host_test::run_batch(messages, desktop, registry_file, script);
     }
 
     fs::path dginfo() const { return folder / "dginfo.mdb"; }

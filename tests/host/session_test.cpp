@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "batch.h"
+#include "batch_run.h"
 #include "fixture.h"
 #include "os/os.h"
 #include "session.h"
@@ -22,19 +23,7 @@ protected:
     // Runs a script in a fresh session, start-up and shut-down included, and
     // returns what it printed.
     std::string run(const std::string& script) {
-        std::ostringstream out;
-        {
-            host::Session session(messages, std::make_shared<os::RecordingDesktop>());
-            host::Batch batch(session, *messages, out);
-            session.load_addins(com::Registry::load(registry_file));
-            session.startup_complete();
-            try {
-                batch.run(host::parse_script(script));
-            } catch (const host::ScriptError& e) {
-                out << "failed: " << e.what() << '\n';
-            }
-        }
-        return out.str();
+        return host_test::run_batch(messages, std::make_shared<os::RecordingDesktop>(), registry_file, script);
     }
 
     std::shared_ptr<ui::ScriptedServices> messages = std::make_shared<ui::ScriptedServices>();
