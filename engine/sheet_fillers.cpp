@@ -5,6 +5,8 @@
 #include "text/text.h"
 #include "xl/xl.h"
 
+#include <algorithm>
+#include <exception>
 #include <initializer_list>
 #include <span>
 
@@ -315,9 +317,23 @@ void MDBto_MXBsheet::OpenData() {
 }
 
 void MDBto_MXBsheet::OpenMonthlyData() {
-    Open({"select a.*,b.* from DG7 a,a贷方分月 B ",
-          " where A.代码=b.科目编码  and ((not a.长科目名 is null) and  (trim(a.长科目名)<>\"\"))  ",
-          " and  UCASE(trim(a.对应底稿文件))=:dgmc "},
+    if (!movements_) {
+        prepare(query_, {"select * from a贷方分月"});
+        query_.open();
+        MonthlyMovements movements;
+        for (; !query_.eof(); query_.next()) {
+            const jet::Value& code = query_.field("科目编码");
+            if (code.is_null()) continue;  // joins no row
+            auto& months = movements[text::upper_ascii(code.as_string())];
+            for (int month = 1; month <= 12; ++month) months[month - 1] = query_.field(std::to_string(month));
+        }
+        movements_ = std::move(movements);
+    }
+    // The rows of a join of DG7 with a贷方分月 on the code, in the same
+    // order: every row with a code meets exactly one row of the query,
+    // whose months Fill takes from movements_.
+    Open({"select * from DG7 ", " where ((not 长科目名 is null) and  (trim(长科目名)<>\"\"))  ",
+          " and not 代码 is null and  UCASE(trim(对应底稿文件))=:dgmc "},
          true);
 }
 
@@ -351,11 +367,10 @@ void MDBto_MXBsheet::Fill() {
         sheet.rows(r).set_row_height(kRowHeight);
         write_fields<A, 27>(sheet, r, map, query_, kDetailFields);
         if (!monthly_) continue;
-        for (int month = 1; month <= 12; ++month) {
-            const std::string field = std::to_string(month);
-            if (communit::QueryHasField(query_, field))
-                pmqEXCEL::WriteCell(sheet, map[month_column(month)], r, cell_value(query_.field(field), Kind::amount));
-        }
+        const auto months = movements_->find(text::upper_ascii(query_.as_string("代码")));
+        if (months == movements_->end()) continue;
+        for (int month = 1; month <= 12; ++month)
+            pmqEXCEL::WriteCell(sheet, map[month_column(month)], r, cell_value(months->second[month - 1], Kind::amount));
     }
     // r is the row below the written rows: the totals cover h + 1 to r.
     for (A column : kDetailTotals) WriteTotal(sheet, r, map[column], map[A::方向], h, false);
@@ -401,20 +416,54 @@ void MDBto_checksheet::FillLines(bool need_name) {
     sheet.columns(18).set_column_width(17);
     sheet.rows(h + 1, h + 2).set_row_height(kRowHeight);
     if (need_name && map[V::科目名称] <= 0) return;
-    int r = h + 2;
-    for (query_.first(); !query_.eof(); query_.next(), ++r) {
-        sheet.rows(r).insert(xl::ShiftDirection::down);
-        write_fields<V, 8>(sheet, r, map, query_, kVoucherFields);
-        sheet.rows(r).autofit();
-    }
+    WriteLines(sheet, h + 2, map);
     sheet.rows(h + 1).set_row_height(0);
+}
+
+void MDBto_checksheet::WriteLines(xl::Worksheet& sheet, int first_row, const VoucherColumns& map) {
+    // A sample runs to thousands of lines, and each insertion moves every
+    // row and formula below it: the rows go in at once (each taking the
+    // format of the row above them), then the values as one block, then
+    // the row heights. A line that cannot be read ends the block as it
+    // would end a line by line filling: the lines before it and its fields
+    // read so far are written, and the error goes on.
+    std::vector<std::array<xl::Value, 8>> lines;
+    std::size_t complete = 0;
+    std::exception_ptr failure;
+    try {
+        for (query_.first(); !query_.eof(); ++complete, query_.next()) {
+            auto& line = lines.emplace_back();
+            for (const FieldWrite<V>& f : kVoucherFields)
+                line[std::size_t(f.slot)] = cell_value(query_.field(f.field), f.kind);
+        }
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (!lines.empty()) {
+        const int last_row = first_row + int(lines.size()) - 1;
+        sheet.rows(first_row, last_row).insert(xl::ShiftDirection::down);
+        const auto [low, high] = std::minmax_element(map.columns.begin(), map.columns.end());
+        const int first_column = std::max(*low, 1);
+        if (*high >= first_column) {
+            xl::Block block(int(lines.size()), *high - first_column + 1);
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                for (std::size_t slot = 0; slot < map.columns.size(); ++slot)
+                    if (map.columns[slot] > 0 && pmqEXCEL::IsWritten(lines[i][slot]))
+                        block.at(int(i) + 1, map.columns[slot] - first_column + 1) = std::move(lines[i][slot]);
+            sheet.cells(first_row, first_column).set_values(block);
+        }
+        if (complete > 0) sheet.rows(first_row, first_row + int(complete) - 1).autofit();
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 // --- MDBto_cuteoffsheet
 
 void MDBto_cuteoffsheet::OpenData() {
-    // 凭证编号 is text: "10" must come after "9".
-    OpenLines({"select top 15 A.* from 凭证表 a", "WHERE   trim(A.DGCODE)=trim(:dgcode)",
+    // 凭证编号 is text: "10" must come after "9". Paper codes are stored
+    // trimmed (they come from the template set's paper list), so the code
+    // column is compared as it stands and its index finds the paper's lines.
+    OpenLines({"select top 15 A.* from 凭证表 a", "WHERE   A.DGCODE=trim(:dgcode)",
                " order by a.年份 desc, a.月份 desc, val(a.凭证编号) desc  "});
 }
 

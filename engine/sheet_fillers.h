@@ -15,8 +15,10 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace xl {
@@ -118,10 +120,17 @@ public:
     static AccountColumns MapHeaders(xl::Worksheet& sheet, int header_row, int column_count);
 
 private:
+    // The credit movement of each month by code (ASCII upper case), as the
+    // saved query a贷方分月 gives it.
+    using MonthlyMovements = std::unordered_map<std::string, std::array<jet::Value, 12>>;
+
     // Opens the statement's lines for the paper (:dgmc).
     void Open(std::initializer_list<std::string_view> lines, bool monthly);
     void Fill();
     bool monthly_ = false;
+    // Read at the first monthly paper of the run: the saved query sums the
+    // whole voucher table, the same for every paper.
+    std::optional<MonthlyMovements> movements_;
 };
 
 // The voucher-check sheet 检查情况表: the paper's sampled voucher lines.
@@ -141,6 +150,9 @@ protected:
     // Writes the query's lines under the header row; with need_name, a
     // template without a 科目名称 keyword gets only the column layout.
     void FillLines(bool need_name);
+
+private:
+    void WriteLines(xl::Worksheet& sheet, int first_row, const VoucherColumns& map);
 };
 
 // The cut-off test sheet 截止测试: the paper's latest voucher lines, the

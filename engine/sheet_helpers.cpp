@@ -199,9 +199,11 @@ std::string pmqEXCEL::SignByDirectionRev(std::string_view direction) {
 std::string pmqEXCEL::ColumnLetter(int column) { return xl::column_letters(column); }
 
 void pmqEXCEL::WriteCell(xl::Worksheet& sheet, int column, int row, const xl::Value& value) {
-    if (column <= 0 || value.empty()) return;
-    if (value.is_text() && text::trim(value.text).empty()) return;
-    sheet.cells(row, column).set_value(value);
+    if (column > 0 && IsWritten(value)) sheet.cells(row, column).set_value(value);
+}
+
+bool pmqEXCEL::IsWritten(const xl::Value& value) {
+    return !value.empty() && !(value.is_text() && text::trim(value.text).empty());
 }
 
 std::optional<std::string> pmqEXCEL::CellFormula(int base, int c2, int c3, int c4, int c5, int row,

@@ -61,8 +61,10 @@ public:
     static std::string ColumnLetter(int column);
 
     // Writes the value with its kind into Cells(row, column); nothing for a
-    // column below 1, an empty value or a text of blanks.
+    // column below 1 or a value that is not IsWritten.
     static void WriteCell(xl::Worksheet& sheet, int column, int row, const xl::Value& value);
+    // False for an empty value or a text of blanks: WriteCell leaves the cell.
+    static bool IsWritten(const xl::Value& value);
 
     // The audited figure of one row: base + c2 - c3 + c4 - c5 for "借",
     // base - c2 + c3 - c4 + c5 for "贷"; columns below 1 are left out.

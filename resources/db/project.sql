@@ -67,6 +67,10 @@ CREATE TABLE 凭证表 (
     经营其他 TEXT(255)
 );
 
+-- A paper's voucher lines by paper code, in the table's order: the
+-- voucher-check and cut-off sheets read them once per paper.
+CREATE INDEX 凭证表底稿 ON 凭证表 (dgcode);
+
 -- The account-to-working-paper mapping of the project: one row per
 -- first-level account, plus the sub-account rows of an expansion
 -- (明细代码 set).

@@ -204,6 +204,30 @@ TEST_F(DetailSheet, WritesTheLeafAccountsWithTheirMonthsAndPairTotals) {
     EXPECT_EQ(sheet().rows(10).row_height(), 15.75);
 }
 
+TEST_F(DetailSheet, EachMonthlyPaperOfARunGetsItsOwnAccountsMonths) {
+    sql({"insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 对应底稿文件, 长科目名)"
+         " values ('0001', 'ab1', '其他', '借', 'ZC其他.xlsx', '\\其他')",
+         "insert into 凭证表 (xmid, 年份, 月份, 科目编码, 贷方) values ('0001', 2013, 3, 'AB1', 7)"});
+    engine::MDBto_MXBsheet filler(project, app, query);
+    const auto fill_paper = [&](const char* paper) {
+        lay_out(detail_keywords());
+        filler.SetPaper(paper, "借");
+        filler.OpenMonthlyData();
+        filler.FillSheet();
+    };
+    fill_paper(kPaper);
+    EXPECT_THAT(column_texts(1, 8, 9), ElementsAre("1122.01", "1122.02"));
+    EXPECT_EQ(value("G8"), xl::Value::of_number(30));
+    EXPECT_EQ(value("R9"), xl::Value::of_number(5));
+    // The next paper of the run: its one account, with its code's months
+    // found without regard to letter case.
+    app.workbooks().add();
+    fill_paper("ZC其他.xlsx");
+    EXPECT_THAT(column_texts(1, 8, 9), ElementsAre("ab1", ""));
+    EXPECT_EQ(value("I8"), xl::Value::of_number(7));  // 3月
+    EXPECT_EQ(value("G8"), xl::Value::of_number(0));  // a month without lines
+}
+
 TEST_F(DetailSheet, DataOpenedWithoutMonthsLeavesTheMonthColumnsEmptyButTotalled) {
     lay_out(detail_keywords());
     fill(false);
