@@ -11,25 +11,35 @@
 #include <pugixml.hpp>
 
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <utility>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace xl {
 
-// Every distinct text of a workbook once.
+// Every distinct text of a workbook once. A big sheet adds millions of
+// texts, so the texts live in large blocks that never move (a text's view
+// stays valid while the pool lives) and the index is one flat open-addressed
+// table.
 class StringPool {
 public:
     std::uint32_t add(std::string_view text);
-    const std::string& at(std::uint32_t id) const { return strings_[id]; }
+    std::string_view at(std::uint32_t id) const { return texts_[id]; }
 
 private:
-    std::deque<std::string> strings_;
-    std::unordered_map<std::string_view, std::uint32_t> index_;
+    std::string_view store(std::string_view text);
+    void grow_index();
+
+    std::vector<std::string_view> texts_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;  // the unused end of the last block
+    std::size_t free_size_ = 0;
+    // A slot holds a text's hash (upper half) and its id + 1 (lower half); 0 is empty.
+    std::vector<std::uint64_t> slots_;
 };
 
 enum class CellKind : std::uint8_t { empty, number, text, boolean, error };

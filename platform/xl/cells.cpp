@@ -4,12 +4,56 @@
 
 namespace xl {
 
+namespace {
+
+constexpr std::uint64_t id_bits = 0xffffffff;
+constexpr std::size_t first_block_size = 4 << 10, last_block_size = 1 << 20;
+
+}  // namespace
+
 std::uint32_t StringPool::add(std::string_view text) {
-    if (auto found = index_.find(text); found != index_.end()) return found->second;
-    auto id = std::uint32_t(strings_.size());
-    strings_.emplace_back(text);
-    index_.emplace(strings_.back(), id);
-    return id;
+    if ((texts_.size() + 1) * 2 > slots_.size()) grow_index();
+    // The hash's upper half both places the text and tells most others apart
+    // without reading them; growing the table needs no text at all.
+    auto tag = std::uint64_t(std::hash<std::string_view>{}(text)) & ~id_bits;
+    auto mask = slots_.size() - 1;
+    for (auto i = (tag >> 32) & mask;; i = (i + 1) & mask) {
+        auto slot = slots_[i];
+        if (slot == 0) {
+            auto id = std::uint32_t(texts_.size());
+            texts_.push_back(store(text));
+            slots_[i] = tag | (id + 1);
+            return id;
+        }
+        auto id = std::uint32_t(slot & id_bits) - 1;
+        if ((slot & ~id_bits) == tag && texts_[id] == text) return id;
+    }
+}
+
+std::string_view StringPool::store(std::string_view text) {
+    if (text.size() > free_size_) {
+        auto size = std::max(text.size(), std::min(last_block_size, first_block_size << blocks_.size()));
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        free_ = blocks_.back().get();
+        free_size_ = size;
+    }
+    std::copy(text.begin(), text.end(), free_);
+    std::string_view stored(free_, text.size());
+    free_ += text.size();
+    free_size_ -= text.size();
+    return stored;
+}
+
+void StringPool::grow_index() {
+    std::vector<std::uint64_t> slots(std::max<std::size_t>(64, slots_.size() * 2));
+    auto mask = slots.size() - 1;
+    for (auto slot : slots_)
+        if (slot) {
+            auto i = (slot >> 32) & mask;
+            while (slots[i]) i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+    slots_ = std::move(slots);
 }
 
 namespace {
@@ -60,7 +104,9 @@ void shift_merges(std::vector<RangeRef>& merges, bool rows, int at, int count, i
 }  // namespace
 
 const RowData* SheetData::find_row(int row) const {
-    if (!rows.empty() && rows.back().index == row) return &rows.back();
+    // Sheets are mostly filled downwards: the last row or a new one below it.
+    if (rows.empty() || rows.back().index < row) return nullptr;
+    if (rows.back().index == row) return &rows.back();
     auto it = row_position(rows, row);
     return it != rows.end() && it->index == row ? &*it : nullptr;
 }

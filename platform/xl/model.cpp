@@ -102,7 +102,7 @@ void rewrite_formulas(BookData& book, F rewrite) {
         for (auto& row : sheet->data().rows)
             for (auto& cell : row.cells)
                 if (cell.formula) {
-                    auto& formula = book.strings.at(cell.formula - 1);
+                    auto formula = book.strings.at(cell.formula - 1);
                     auto rewritten = rewrite(formula, host);
                     if (rewritten != formula) cell.formula = book.strings.add(rewritten) + 1;
                 }
@@ -145,7 +145,7 @@ namespace {
 
 // Every formula and defined name of the workbook follows a shift on sheet.
 void follow_shift(Worksheet& sheet, const Shift& shift) {
-    rewrite_formulas(sheet.workbook().data(), [&](const std::string& formula, const std::string& host) {
+    rewrite_formulas(sheet.workbook().data(), [&](std::string_view formula, const std::string& host) {
         return shift_references(formula, host, shift);
     });
     touch(sheet.workbook());
@@ -387,7 +387,7 @@ void Worksheet::set_name(std::string_view name) {
         throw Error("工作表名称 \"" + std::string(name) + "\" 已被占用");
     auto& book = book_->data();
     auto old = data_->name;
-    rewrite_formulas(book, [&](const std::string& formula, const std::string&) {
+    rewrite_formulas(book, [&](std::string_view formula, const std::string&) {
         return rename_sheet_references(formula, old, name);
     });
     data_->name = std::string(name);

@@ -95,9 +95,9 @@ Value cell_value(const BookData& book, const Cell* cell) {
     case CellKind::empty: return {};
     case CellKind::number:
         return book.styles.is_date(cell->style) ? Value::of_date(cell->number) : Value::of_number(cell->number);
-    case CellKind::text: return Value::of_text(book.strings.at(cell->text));
+    case CellKind::text: return Value::of_text(std::string(book.strings.at(cell->text)));
     case CellKind::boolean: return Value::of_boolean(cell->number != 0);
-    case CellKind::error: return Value::of_error(book.strings.at(cell->text));
+    case CellKind::error: return Value::of_error(std::string(book.strings.at(cell->text)));
     }
     return {};
 }
@@ -123,7 +123,7 @@ void store_value(BookData& book, Cell& cell, const Value& value) {
 
 std::string cell_formula_text(const BookData& book, const Cell* cell) {
     if (!cell) return "";
-    if (cell->formula) return book.strings.at(cell->formula - 1);
+    if (cell->formula) return std::string(book.strings.at(cell->formula - 1));
     auto value = cell_value(book, cell);
     if (value.kind == ValueKind::date) {
         // The formula bar shows dates in the short form yyyy/m/d.
@@ -192,12 +192,17 @@ void for_stored(SheetData& sheet, const RangeRef& ref, F f) {
     }
 }
 
+// The style a position without a cell shows: its row's, else its column's.
+std::uint32_t style_around(const SheetData& sheet, const RowData* row, int column) {
+    if (row && row->has_style) return row->style;
+    if (auto c = sheet.columns.find(column); c != sheet.columns.end()) return c->second.style;
+    return 0;
+}
+
 // The style a position shows: its cell's, else its row's, else its column's.
 std::uint32_t style_at(const SheetData& sheet, int row, int column) {
     if (auto cell = sheet.find(row, column)) return cell->style;
-    if (auto r = sheet.find_row(row); r && r->has_style) return r->style;
-    if (auto c = sheet.columns.find(column); c != sheet.columns.end()) return c->second.style;
-    return 0;
+    return style_around(sheet, sheet.find_row(row), column);
 }
 
 // The cell at a position, created with the format its row or column gives
@@ -331,19 +336,47 @@ Block Range::values() const {
 void Range::set_values(const Block& block) const {
     auto& book = book_of(*this);
     auto& sheet = sheet_of(*this);
-    for (int r = 1; r <= block.rows(); ++r)
-        for (int c = 1; c <= block.columns(); ++c) {
-            int row = ref_.first.row + r - 1, column = ref_.first.column + c - 1;
-            auto& value = block.at(r, c);
-            if (value.empty() && !sheet.find(row, column)) continue;
-            auto& cell = cell_at(sheet, row, column);
-            store_value(book, cell, value);
-            if (value.kind == ValueKind::date && !book.styles.is_date(cell.style)) {
-                auto style = book.styles.style(cell.style);
-                style.number_format = date_format;
-                cell.style = book.styles.intern(style, cell.style);
-            }
+    // A date in a cell whose format shows none gets that format's date form,
+    // found once per format for the whole block.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> date_styles;
+    auto store = [&](Cell& cell, const Value& value) {
+        store_value(book, cell, value);
+        if (value.kind != ValueKind::date || book.styles.is_date(cell.style)) return;
+        auto known = std::find_if(date_styles.begin(), date_styles.end(), [&](auto& p) { return p.first == cell.style; });
+        if (known == date_styles.end()) {
+            auto style = book.styles.style(cell.style);
+            style.number_format = date_format;
+            known = date_styles.insert(known, {cell.style, book.styles.intern(style, cell.style)});
         }
+        cell.style = known->second;
+    };
+    auto column_of = [&](int c) { return ref_.first.column + c - 1; };
+    for (int r = 1; r <= block.rows(); ++r) {
+        int row = ref_.first.row + r - 1;
+        if (auto existing = sheet.find_row(row); existing && !existing->cells.empty()) {
+            for (int c = 1; c <= block.columns(); ++c) {
+                auto& value = block.at(r, c);
+                if (value.empty() && !sheet.find(row, column_of(c))) continue;
+                store(cell_at(sheet, row, column_of(c)), value);
+            }
+            continue;
+        }
+        // A row without cells (the usual case: a sheet being filled) gets
+        // its cells in one go, in column order.
+        int count = 0;
+        for (int c = 1; c <= block.columns(); ++c) count += !block.at(r, c).empty();
+        if (count == 0) continue;
+        auto& data = sheet.row_at(row);
+        data.cells.reserve(std::size_t(count));
+        for (int c = 1; c <= block.columns(); ++c) {
+            auto& value = block.at(r, c);
+            if (value.empty()) continue;
+            auto& cell = data.cells.emplace_back();
+            cell.column = column_of(c);
+            cell.style = style_around(sheet, &data, cell.column);
+            store(cell, value);
+        }
+    }
     prune_rows(sheet, ref_.first.row, ref_.first.row + block.rows() - 1);
     touch(sheet_->workbook());
 }

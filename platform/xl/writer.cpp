@@ -24,7 +24,8 @@ constexpr const char* type_macro_workbook = "application/vnd.ms-excel.sheet.macr
 
 constexpr const char* declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
-void append_number(std::string& out, double value) {
+template <typename Number>
+void append_number(std::string& out, Number value) {
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
@@ -83,10 +84,16 @@ private:
 
     void write_row(const RowData& row) {
         auto& b = buffer_;
+        row_number_.clear();
+        append_number(row_number_, row.index);
         b += "<row r=\"";
-        b += std::to_string(row.index);
+        b += row_number_;
         b += '"';
-        if (row.has_style) b += " s=\"" + std::to_string(row.style) + "\" customFormat=\"1\"";
+        if (row.has_style) {
+            b += " s=\"";
+            append_number(b, row.style);
+            b += "\" customFormat=\"1\"";
+        }
         if (row.height >= 0) {
             b += " ht=\"";
             append_number(b, row.height);
@@ -94,20 +101,27 @@ private:
         }
         if (row.hidden) b += " hidden=\"1\"";
         b += '>';
-        for (auto& cell : row.cells) write_cell(row.index, cell);
+        for (auto& cell : row.cells) write_cell(cell);
         b += "</row>";
-        if (b.size() > (1 << 20)) flush();
+        if (b.size() >= DeflatedPart::chunk_size) {
+            flush();
+            buffer_.reserve(DeflatedPart::chunk_size + (64 << 10));  // no regrowing piece by piece
+        }
     }
 
     // Every cell carries its reference: the format makes it optional, but
     // not every reader of our files copes without it.
-    void write_cell(int row, const Cell& cell) {
+    void write_cell(const Cell& cell) {
         auto& b = buffer_;
         b += "<c r=\"";
         b += letters(cell.column);
-        b += std::to_string(row);
+        b += row_number_;
         b += '"';
-        if (cell.style) b += " s=\"" + std::to_string(cell.style) + '"';
+        if (cell.style) {
+            b += " s=\"";
+            append_number(b, cell.style);
+            b += '"';
+        }
         switch (cell.kind) {
         case CellKind::text: b += cell.formula ? " t=\"str\"" : " t=\"s\""; break;
         case CellKind::boolean: b += " t=\"b\""; break;
@@ -134,7 +148,7 @@ private:
         case CellKind::text:
             b += "<v>";
             if (cell.formula) xml::escape(b, book_.strings.at(cell.text));
-            else b += std::to_string(shared_index(cell.text));
+            else append_number(b, shared_index(cell.text));
             b += "</v>";
             break;
         case CellKind::error:
@@ -227,6 +241,7 @@ private:
     std::vector<std::string> letters_;
     DeflatedPart* out_ = nullptr;
     std::string buffer_;
+    std::string row_number_;  // the written row's number, for its cells' references
 };
 
 std::string shared_strings_xml(const BookData& book, const std::vector<std::uint32_t>& order) {
@@ -235,7 +250,7 @@ std::string shared_strings_xml(const BookData& book, const std::vector<std::uint
     out += ns_main;
     out += "\" count=\"" + std::to_string(order.size()) + "\" uniqueCount=\"" + std::to_string(order.size()) + "\">";
     for (auto id : order) {
-        auto& text = book.strings.at(id);
+        auto text = book.strings.at(id);
         bool keep_space = !text.empty() && (text.front() == ' ' || text.back() == ' ' || text.find('\n') != std::string::npos);
         out += keep_space ? "<si><t xml:space=\"preserve\">" : "<si><t>";
         xml::escape(out, text);

@@ -106,8 +106,6 @@ struct DeflatedPart::Chunk {
 
 namespace {
 
-constexpr std::size_t chunk_size = 4 << 20;
-
 // Raw deflate of one chunk at the fast level; all but the last end with a
 // sync flush so that the pieces concatenate.
 std::string deflate_chunk(const std::string& input, bool last) {
@@ -120,6 +118,7 @@ std::string deflate_chunk(const std::string& input, bool last) {
     stream.avail_out = uInt(output.size());
     int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
     output.resize(stream.total_out);
+    output.shrink_to_fit();  // kept until the package is written
     deflateEnd(&stream);
     if (result != (last ? Z_STREAM_END : Z_OK)) throw Error("无法压缩工作簿部件");
     return output;
@@ -153,14 +152,16 @@ void DeflatedPart::write(std::string text) {
 void DeflatedPart::collect_oldest() {
     auto chunk = pending_.front().get();
     pending_.pop_front();
-    data_.compressed += chunk.compressed;
+    data_.compressed_size += chunk.compressed.size();
+    data_.compressed.push_back(std::move(chunk.compressed));
     data_.crc = std::uint32_t(crc32_combine(data_.crc, chunk.crc, z_off_t(chunk.size)));
     data_.size += chunk.size;
 }
 
 void DeflatedPart::finish() {
     while (!pending_.empty()) collect_oldest();
-    data_.compressed += deflate_chunk(chunk_, true);
+    data_.compressed.push_back(deflate_chunk(chunk_, true));
+    data_.compressed_size += data_.compressed.back().size();
     data_.crc = crc_of(chunk_, data_.crc);
     data_.size += chunk_.size();
     chunk_.clear();
@@ -172,7 +173,8 @@ namespace {
 // copies it without compressing again.
 struct DeflatedSource {
     const DeflatedPart::Data* data;
-    std::size_t position = 0;
+    std::size_t piece = 0;   // where reading goes on
+    std::size_t offset = 0;
     zip_error_t error{};
 };
 
@@ -180,11 +182,23 @@ zip_int64_t deflated_source(void* user, void* buffer, zip_uint64_t length, zip_s
     auto* source = static_cast<DeflatedSource*>(user);
     auto& data = *source->data;
     switch (command) {
-    case ZIP_SOURCE_OPEN: source->position = 0; return 0;
+    case ZIP_SOURCE_OPEN:
+        source->piece = 0;
+        source->offset = 0;
+        return 0;
     case ZIP_SOURCE_READ: {
-        auto n = std::min<std::size_t>(length, data.compressed.size() - source->position);
-        std::memcpy(buffer, data.compressed.data() + source->position, n);
-        source->position += n;
+        std::size_t n = 0;
+        while (n < length && source->piece < data.compressed.size()) {
+            auto& piece = data.compressed[source->piece];
+            auto take = std::min<std::size_t>(length - n, piece.size() - source->offset);
+            std::memcpy(static_cast<char*>(buffer) + n, piece.data() + source->offset, take);
+            n += take;
+            source->offset += take;
+            if (source->offset == piece.size()) {
+                ++source->piece;
+                source->offset = 0;
+            }
+        }
         return zip_int64_t(n);
     }
     case ZIP_SOURCE_CLOSE: return 0;
@@ -193,7 +207,7 @@ zip_int64_t deflated_source(void* user, void* buffer, zip_uint64_t length, zip_s
         zip_stat_init(stat);
         stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME;
         stat->size = data.size;
-        stat->comp_size = data.compressed.size();
+        stat->comp_size = data.compressed_size;
         stat->comp_method = ZIP_CM_DEFLATE;
         stat->crc = data.crc;
         stat->mtime = std::time(nullptr);

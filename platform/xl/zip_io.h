@@ -56,12 +56,16 @@ public:
     DeflatedPart(const DeflatedPart&) = delete;
     DeflatedPart& operator=(const DeflatedPart&) = delete;
 
+    // Text is deflated in pieces of this size; a writer that hands over
+    // pieces this big saves the part a copy.
+    static constexpr std::size_t chunk_size = 4 << 20;
     void write(std::string chunk);
     // Ends the stream; the part is then ready for ZipWriter::add.
     void finish();
 
     struct Data {
-        std::string compressed;
+        std::vector<std::string> compressed;  // the chunks' outputs, in order (never joined: a big part's are large)
+        std::uint64_t compressed_size = 0;
         std::uint64_t size = 0;
         std::uint32_t crc = 0;  // crc32 of nothing
     };

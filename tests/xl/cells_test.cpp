@@ -82,6 +82,34 @@ TEST_F(Sheet, ValuesReadAndWriteAsBlocks) {
     EXPECT_THROW(read.at(3, 1), xl::Error);
 }
 
+// A block over cells and formats already there: rows with cells take the
+// block cell by cell, empty rows at once; both keep row and column formats.
+TEST_F(Sheet, BlocksMergeWithCellsAndFormatsAlreadyThere) {
+    ws.cells(2, 3).set_value("旧");
+    ws.cells(2, 6).set_value(7);
+    ws.rows(3).set_number_format("0.00");
+    ws.columns(4).set_bold(true);
+    std::string long_text;
+    for (int i = 0; i < 3000; ++i) long_text += "长摘要";
+    xl::Block block(3, 3);
+    block.at(1, 1) = xl::Value::of_text("新");
+    block.at(1, 3) = xl::Value::of_date(45000);
+    block.at(2, 1) = xl::Value::of_number(2.5);
+    block.at(2, 3) = xl::Value::of_date(45001);
+    block.at(3, 2) = xl::Value::of_text(long_text);
+    block.at(3, 3) = xl::Value::of_number(3);
+    ws.range("B2").set_values(block);
+
+    EXPECT_EQ(ws.range("B2:D4").values(), block);
+    EXPECT_EQ(ws.cells(2, 6).value(), xl::Value::of_number(7));
+    EXPECT_EQ(ws.cells(3, 2).text(), "2.50");
+    EXPECT_EQ(ws.cells(2, 4).text(), "2023-03-15");
+    EXPECT_EQ(ws.cells(3, 4).text(), "2023-03-16");
+    EXPECT_TRUE(ws.cells(4, 4).font().bold);
+    EXPECT_FALSE(ws.cells(4, 3).font().bold);
+    EXPECT_EQ(ws.used_range().address(), "$B$2:$F$4");
+}
+
 TEST_F(Sheet, UsedRangeCountsFormattedCells) {
     EXPECT_EQ(ws.used_range().address(), "$A$1");
     ws.cells(3, 2).set_value("x");
