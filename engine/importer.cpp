@@ -39,10 +39,11 @@ const std::vector<std::string> kBalanceColumns = {"xmid",     "代码",     "科
 
 // The 凭证表 columns a voucher row fills: the sheet's nine and what the
 // import derives from them (year, month, first-level code, full number,
-// first-level name).
+// first-level name, paper code).
 const std::vector<std::string> kVoucherColumns = {"xmid",     "日期", "凭证类型", "凭证编号", "摘要",
                                                   "科目编码", "科目名称", "借方", "贷方",   "对方科目",
-                                                  "年份",     "月份", "一级编码", "全凭证号", "一级名称"};
+                                                  "年份",     "月份", "一级编码", "全凭证号", "一级名称",
+                                                  "dgcode"};
 
 // An amount as the old arithmetic reads a cell: empty is 0, a text must be
 // a number.
@@ -60,6 +61,48 @@ std::string cell_text(const xl::Value& v) { return v.kind == xl::ValueKind::empt
 // Jet's str() of a whole number: a blank before a number that is not
 // negative.
 std::string jet_str(long long n) { return (n >= 0 ? " " : "") + std::to_string(n); }
+
+// A text as Jet's trim() and "=" see it: blanks off both ends, ASCII letters
+// in one case.
+std::string jet_key(std::string_view s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text::upper_ascii(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+// The paper codes the mapping's two voucher statements set, as look-ups:
+// by first-level code (rows without a detail code) and by detail code. A
+// line both reach takes the detail's code (the second statement runs
+// last), and of several rows for one code the last one sets it.
+struct VoucherPapers {
+    std::unordered_map<std::string, jet::Value> first_level, detail;
+
+    explicit VoucherPapers(jet::Connection connection) {
+        jet::Query rows(std::move(connection));
+        rows.add("select 代码, 明细代码, dgcode from 项目对应关系");
+        rows.open();
+        for (; !rows.eof(); rows.next()) {
+            const std::string detail_code = jet_key(rows.as_string("明细代码"));
+            if (!detail_code.empty())
+                detail.insert_or_assign(detail_code, rows.field("dgcode"));
+            else if (!rows.field("代码").is_null())
+                first_level.insert_or_assign(jet_key(rows.as_string("代码")), rows.field("dgcode"));
+        }
+    }
+
+    // The code of a line, or null.
+    jet::Value of(const jet::Value& account, const jet::Value& first_level_code) const {
+        if (!account.is_null()) {
+            if (const auto it = detail.find(jet_key(account.raw_text())); it != detail.end()) return it->second;
+        }
+        if (!first_level_code.is_null()) {
+            if (const auto it = first_level.find(text::upper_ascii(first_level_code.raw_text()));
+                it != first_level.end())
+                return it->second;
+        }
+        return {};
+    }
+};
 
 }  // namespace
 
@@ -359,7 +402,12 @@ bool DGImport::ImportVouchers() {
     const std::string xmid = text::trim(project_.xmid);
     return Replace([&] {
         Run("delete from 凭证表  where xmid=:xmid", {{"xmid", xmid}});
+        // This project's lines take their paper codes as they go in; lines of
+        // other projects still in the table are refreshed by the mapping's
+        // statements, which set every line.
+        const bool other_lines = ReadInteger("select count(*) as n from 凭证表", "n") > 0;
         const auto first_level_names = FirstLevelNames();
+        const VoucherPapers papers(connection_);
         jet::Appender appender(connection_, "凭证表", kVoucherColumns);
         std::vector<jet::Value> row(kVoucherColumns.size());
         for (int first = 2; first <= last; first += kVoucherBlock) {
@@ -390,11 +438,12 @@ bool DGImport::ImportVouchers() {
                 if (!row[10].is_null() && !row[2].is_null() && !row[3].is_null())
                     row[13] = jet_str(row[10].as_integer()) + "_" + jet_str(row[11].as_integer()) + "_" +
                               communit::LeftChars(row[2].raw_text(), 2) + row[3].raw_text();
+                row[15] = papers.of(row[5], row[12]);
                 appender.append(row);
             }
         }
         appender.finish();
-        RefreshVoucherDgcode();
+        if (other_lines) RefreshVoucherDgcode();
         return true;
     });
 }

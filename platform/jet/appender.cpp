@@ -36,7 +36,8 @@ Appender::~Appender() {
 void Appender::append(std::span<const Value> row) {
     if (!state_ || !state_->insert) throw Error("the append is finished", "append");
     if (row.size() != state_->columns) throw Error("an appended row needs one value per column", state_->table);
-    for (std::size_t i = 0; i < row.size(); ++i) state_->insert->bind(static_cast<int>(i) + 1, row[i]);
+    // The row outlives the insert: its texts need no copy.
+    for (std::size_t i = 0; i < row.size(); ++i) state_->insert->bind(static_cast<int>(i) + 1, row[i], true);
     state_->insert->run();
     ++rows_;
 }

@@ -56,6 +56,9 @@ sqlite3* open_handle(const std::filesystem::path& file, int flags, Connection::S
         sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         exec_plain(db, "PRAGMA journal_mode=WAL");
         exec_plain(db, "PRAGMA synchronous=NORMAL");
+        // Reports read the voucher table again and again: pages read from
+        // the mapped file cost no copy, and take no memory of their own.
+        exec_plain(db, "PRAGMA mmap_size=1073741824");
         if (state) register_functions(db, state);
     } catch (...) {
         sqlite3_close_v2(db);
@@ -111,7 +114,7 @@ Statement::~Statement() {
     if (state_.db != db_ || !state_.statements.emplace(key_, stmt_).second) sqlite3_finalize(stmt_);
 }
 
-void Statement::bind(int index, const Value& v) {
+void Statement::bind(int index, const Value& v, bool borrowed) {
     int rc = SQLITE_OK;
     switch (v.kind()) {
     case Value::Kind::Null: rc = sqlite3_bind_null(stmt_, index); break;
@@ -121,7 +124,8 @@ void Statement::bind(int index, const Value& v) {
     case Value::Kind::Date: rc = sqlite3_bind_double(stmt_, index, v.as_float()); break;
     case Value::Kind::Text: {
         const std::string& s = v.raw_text();
-        rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()),
+                               borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT);
         break;
     }
     }

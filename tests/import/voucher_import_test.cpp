@@ -79,4 +79,34 @@ TEST_F(VoucherImport, WithoutAProjectOrASheetNothingHappens) {
     EXPECT_EQ(rows("select count(*) from 凭证表"), (std::vector<std::string>{"1"}));
 }
 
+TEST_F(VoucherImport, LinesTakeThePaperOfTheirDetailCodeBeforeTheirFirstLevelCode) {
+    run_sql(db, {"insert into 项目对应关系 (xmid, 代码, 明细代码, dgcode) values ('0001', '1122', '', 'ZF1')",
+                 "insert into 项目对应关系 (xmid, 代码, 明细代码, dgcode) values ('0001', '1122', ' 112201 ', 'ZF2')",
+                 "insert into 项目对应关系 (xmid, 代码, 明细代码, dgcode) values ('0001', 'abcd', null, 'ZL1')",
+                 "insert into 项目对应关系 (xmid, 代码, 明细代码, dgcode) values ('0001', '2202', 'ab01', 'ZB1')",
+                 // a later row for the same code sets it last
+                 "insert into 项目对应关系 (xmid, 代码, 明细代码, dgcode) values ('0001', ' 2241', null, 'ZQ1')",
+                 "insert into 项目对应关系 (xmid, 代码, 明细代码, dgcode) values ('0001', '2241 ', null, 'ZQ2')"});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"112201", "ZF2"},  {"112202", "ZF1"}, {"1122", "ZF1"}, {" 112201", "ZF2"}, {"ABCD01", "ZL1"},
+        {"AB01", "ZB1"},    {"Ab01 ", "ZB1"},  {"224101", "ZQ2"}, {"9999", "null"},   {"2202", "null"}};
+    std::vector<Row> lines = {kVoucherHeader};
+    for (const auto& [code, paper] : cases) lines.push_back({D(2012, 1, 1), T("记"), T("1"), E, T(code), E, N(1), N(0), E});
+    lay_out("凭证表", lines);
+    ASSERT_TRUE(import());
+    std::vector<std::string> expected;
+    for (const auto& [code, paper] : cases) expected.push_back(code + "|" + paper);
+    const std::string lines_and_papers = "select 科目编码, dgcode from 凭证表 where xmid='0001' order by id";
+    EXPECT_EQ(rows(lines_and_papers), expected);
+    // The mapping's confirmation sets the same codes.
+    DGImport(project, &app).RefreshVoucherDgcode();
+    EXPECT_EQ(rows(lines_and_papers), expected);
+
+    // Another project's lines in the table get theirs on an import too.
+    run_sql(db, {"insert into 凭证表 (xmid, 科目编码, 一级编码) values ('0002', '112201', '1122')"});
+    ASSERT_TRUE(import());
+    EXPECT_EQ(rows(lines_and_papers), expected);
+    EXPECT_EQ(rows("select dgcode from 凭证表 where xmid='0002'"), (std::vector<std::string>{"ZF2"}));
+}
+
 }  // namespace

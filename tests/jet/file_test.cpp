@@ -185,11 +185,18 @@ TEST(Appender, AppendsInOneTransaction) {
     app.append(row);
     row[2] = nullptr;
     app.append(row);
+    // The same buffer with other texts: each row keeps its own.
+    row[1] = "一段比前一行长得多的摘要文字";
+    app.append(row);
+    row[1] = "付";
+    app.append(row);
     EXPECT_THROW(app.append(std::span(row).first(2)), jet::Error);
     app.finish();
-    EXPECT_EQ(app.rows(), 2);
+    EXPECT_EQ(app.rows(), 4);
     EXPECT_EQ(rows(c, "select id, 日期, 摘要, 借方, 抽凭标志 from 凭证表"),
-              (std::vector<std::string>{"1|2012-04-01 12:00:00|收款|12.25|False", "2|2012-04-01 12:00:00|收款|<null>|False"}));
+              (std::vector<std::string>{"1|2012-04-01 12:00:00|收款|12.25|False", "2|2012-04-01 12:00:00|收款|<null>|False",
+                                        "3|2012-04-01 12:00:00|一段比前一行长得多的摘要文字|<null>|False",
+                                        "4|2012-04-01 12:00:00|付|<null>|False"}));
 }
 
 }  // namespace
