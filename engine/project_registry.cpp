@@ -5,7 +5,6 @@
 #include "text/text.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <system_error>
 
@@ -89,9 +88,9 @@ std::string DgSys::NewXmid() {
         communit::ShowInfo(kIdsUsedUp);
         return {};
     }
-    char id[8];
-    std::snprintf(id, sizeof id, "%04lld", std::max(*last, 0LL) + 1);
-    return id;
+    // The last four characters of "0000" followed by the next number.
+    const std::string padded = "0000" + std::to_string(std::max(*last, 0LL) + 1);
+    return padded.substr(padded.size() - 4);
 }
 
 std::string DgSys::ProjectFolder(std::string_view xmmc) const {
