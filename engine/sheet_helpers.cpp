@@ -1,5 +1,6 @@
 #include "engine/sheet_helpers.h"
 
+#include "engine/placeholders.h"
 #include "engine/text_parse.h"
 #include "text/text.h"
 #include "xl/xl.h"
@@ -37,15 +38,15 @@ struct Placeholder {
 std::string header_date(double serial) { return serial == 0 ? std::string() : text::format_date(serial); }
 
 constexpr Placeholder kPlaceholders[] = {
-    {"单位单位单位单位单位单位单位单", [](const xminfo& p) { return p.dwmc; }},
-    {"pmqpmq  ", [](const xminfo& p) { return p.编制人; }},
-    {"1999-10-10", [](const xminfo& p) { return header_date(p.编制日期); }},
-    {"1999/10/10", [](const xminfo& p) { return header_date(p.编制日期); }},
-    {"abcabc  ", [](const xminfo& p) { return p.审核人; }},
-    {"1999-11-11", [](const xminfo& p) { return header_date(p.审核日期); }},
-    {"1999/11/11", [](const xminfo& p) { return header_date(p.审核日期); }},
-    {"1997年12月31日", [](const xminfo& p) { return header_date(p.endrq); }},
-    {"1997年01月—1997年12月", [](const xminfo& p) { return p.起止时间; }},
+    {placeholder::unit, [](const xminfo& p) { return p.dwmc; }},
+    {placeholder::preparer, [](const xminfo& p) { return p.编制人; }},
+    {placeholder::prepared, [](const xminfo& p) { return header_date(p.编制日期); }},
+    {placeholder::prepared_slashed, [](const xminfo& p) { return header_date(p.编制日期); }},
+    {placeholder::reviewer, [](const xminfo& p) { return p.审核人; }},
+    {placeholder::reviewed, [](const xminfo& p) { return header_date(p.审核日期); }},
+    {placeholder::reviewed_slashed, [](const xminfo& p) { return header_date(p.审核日期); }},
+    {placeholder::period_end, [](const xminfo& p) { return header_date(p.endrq); }},
+    {placeholder::period, [](const xminfo& p) { return p.起止时间; }},
 };
 
 // The two sides and what each one gives the formulas.

@@ -4,6 +4,8 @@
 // kind, laid out as the sheet fillers expect (keyword row, first data row,
 // totals rows) and as an auditor expects a working paper to look.
 
+#include "engine/placeholders.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -57,13 +59,13 @@ inline constexpr int keyword_row = 6;
 inline constexpr int first_data_row = 7;
 
 // The header placeholders that generation replaces with the project's data.
-inline constexpr std::string_view unit_placeholder = "单位单位单位单位单位单位单位单";
-inline constexpr std::string_view preparer_placeholder = "pmqpmq  ";
-inline constexpr std::string_view prepared_placeholder = "1999-10-10";
-inline constexpr std::string_view reviewer_placeholder = "abcabc  ";
-inline constexpr std::string_view reviewed_placeholder = "1999-11-11";
-inline constexpr std::string_view period_end_placeholder = "1997年12月31日";
-inline constexpr std::string_view period_placeholder = "1997年01月—1997年12月";
+inline constexpr std::string_view unit_placeholder = engine::placeholder::unit;
+inline constexpr std::string_view preparer_placeholder = engine::placeholder::preparer;
+inline constexpr std::string_view prepared_placeholder = engine::placeholder::prepared;
+inline constexpr std::string_view reviewer_placeholder = engine::placeholder::reviewer;
+inline constexpr std::string_view reviewed_placeholder = engine::placeholder::reviewed;
+inline constexpr std::string_view period_end_placeholder = engine::placeholder::period_end;
+inline constexpr std::string_view period_placeholder = engine::placeholder::period;
 
 // Reads the description; std::runtime_error names the line it cannot read.
 Description parse_description(std::string_view text);
