@@ -77,6 +77,16 @@ public:
     void adxCommandBar1Controls0Controls10Click();  // 选定部分科目生成底稿
     void adxRibbonTab1Controls0Controls5Controls2Click();  // 开发者测试接口
 
+    // --- Sheet tools and fit-to-page printing (sheet_tools.cpp)
+
+    // --- Batch print and merge tools (batch_tools.cpp)
+
+    // --- Trial balance and cash flow (cash_flow.cpp)
+
+    // --- Confirmation letters (letters.cpp)
+
+    // --- The ledger program, web pages and handlers no control uses (tools.cpp)
+
 private:
     void connected() override;
     void startup_complete() override { adxCOMAddInModuleAddInStartupComplete(); }

@@ -78,6 +78,11 @@ const std::vector<Command>& commands() {
         {"selecttoexcel", &M::selecttoexcel},
         {"adxCommandBar1Controls0Controls10Click", &M::adxCommandBar1Controls0Controls10Click},
         {"adxRibbonTab1Controls0Controls5Controls2Click", &M::adxRibbonTab1Controls0Controls5Controls2Click},
+        // Sheet tools and fit-to-page printing.
+        // Batch print and merge tools.
+        // Trial balance and cash flow.
+        // Confirmation letters.
+        // The ledger program, web pages and handlers no control uses.
     };
     return table;
 }
