@@ -86,6 +86,13 @@ public:
     // --- Confirmation letters (letters.cpp)
 
     // --- The ledger program, web pages and handlers no control uses (tools.cpp)
+    void adxCommandBar1Controls0Controls21Click();  // 升级最新版本
+    void adxRibbonTab1Controls2Controls1Click();    // 最新版下载
+    void adxRibbonTab1Controls2Controls2Click();    // Excel附注生成WORD附注工具下载
+    void adxRibbonTab1Controls0Controls0Controls0Click();
+    void adxRibbonTab1Controls0Controls5Click();
+    void adxRibbonTab1Controls0Controls1Click();
+    void adxRibbonTab1Controls1Controls2Click();
 
 private:
     void connected() override;

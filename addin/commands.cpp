@@ -83,6 +83,13 @@ const std::vector<Command>& commands() {
         // Trial balance and cash flow.
         // Confirmation letters.
         // The ledger program, web pages and handlers no control uses.
+        {"adxCommandBar1Controls0Controls21Click", &M::adxCommandBar1Controls0Controls21Click},
+        {"adxRibbonTab1Controls2Controls1Click", &M::adxRibbonTab1Controls2Controls1Click},
+        {"adxRibbonTab1Controls2Controls2Click", &M::adxRibbonTab1Controls2Controls2Click},
+        {"adxRibbonTab1Controls0Controls0Controls0Click", &M::adxRibbonTab1Controls0Controls0Controls0Click},
+        {"adxRibbonTab1Controls0Controls5Click", &M::adxRibbonTab1Controls0Controls5Click},
+        {"adxRibbonTab1Controls0Controls1Click", &M::adxRibbonTab1Controls0Controls1Click},
+        {"adxRibbonTab1Controls1Controls2Click", &M::adxRibbonTab1Controls1Controls2Click},
     };
     return table;
 }

@@ -11,6 +11,7 @@
 #include "ui/scripted.h"
 #include "xl/xl.h"
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -161,6 +162,35 @@ TEST_F(AddinModule, FinalizeFreesTheRegistryAndUnknownHandlersDoNothing) {
     module->on_finalize();
     connected = false;
     EXPECT_EQ(engine::dgsysobj, nullptr);
+}
+
+TEST_F(AddinModule, WebItemsOpenTheConfiguredPageAndNothingWithoutOne) {
+    start();
+    const char* items[] = {"adxCommandBar1Controls0Controls21Click", "adxRibbonTab1Controls2Controls1Click",
+                           "adxRibbonTab1Controls2Controls2Click"};
+    ::unsetenv("WPFORGE_WEB_PAGE");
+    for (const char* item : items) EXPECT_TRUE(module->invoke(item));
+    EXPECT_TRUE(host.desk->requests().empty());
+
+    ::setenv("WPFORGE_WEB_PAGE", "https://example.org/下载", 1);
+    for (const char* item : items) EXPECT_TRUE(module->invoke(item));
+    ::unsetenv("WPFORGE_WEB_PAGE");
+    ASSERT_EQ(host.desk->requests().size(), 3u);
+    for (const auto& request : host.desk->requests()) {
+        EXPECT_EQ(request.kind, os::RecordingDesktop::Request::open);
+        EXPECT_EQ(request.target, "https://example.org/下载");
+    }
+    EXPECT_TRUE(host.messages->log().empty());
+}
+
+TEST_F(AddinModule, TheBasicInformationWorkbookThatIsNotShippedIsToldAsMissing) {
+    start();
+    EXPECT_TRUE(module->invoke("adxRibbonTab1Controls0Controls0Controls0Click"));
+    EXPECT_TRUE(module->invoke("adxRibbonTab1Controls0Controls5Click"));
+    EXPECT_TRUE(host.messages->log().empty()) << "the two published handlers without a control do nothing";
+    EXPECT_TRUE(module->invoke("adxRibbonTab1Controls1Controls2Click"));
+    EXPECT_EQ(texts(), std::vector<std::string>{"打开文件失败，请检查文件是否存在！"});
+    EXPECT_EQ(host.app.workbooks().count(), 0);
 }
 
 }  // namespace
