@@ -148,15 +148,7 @@ double NameSimilarity(std::string_view a, std::string_view b) {
     if (a1_trimmed == b1_trimmed) return 2;
     if (a1_trimmed.size() < 2 || b1_trimmed.size() < 2) return 0;
     // Each character of a' found anywhere in b' counts its bytes.
-    const std::size_t n = a1.size();
-    std::size_t count = 0;
-    for (std::size_t p = 0; p < n;) {
-        const std::size_t width = text::is_gbk_lead(static_cast<unsigned char>(a1[p])) ? 2 : 1;
-        const std::string_view piece = std::string_view(a1).substr(p, width);
-        if (b1.find(piece) != std::string::npos) count += width;
-        p += width;
-    }
-    return static_cast<double>(count) / static_cast<double>(n);
+    return static_cast<double>(text::gbk_bytes_found(a1, b1)) / static_cast<double>(a1.size());
 }
 
 void RebuildMapping(jet::Connection connection, const xminfo& project, const ExecSQLFn& exec) {

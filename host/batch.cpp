@@ -221,10 +221,15 @@ struct BatchCommands {
 };
 
 Batch::Batch(Session& session, ui::ScriptedServices& messages, std::ostream& out)
-    : session_(session), messages_(messages), out_(out) {
+    : session_(session), messages_(messages), out_(out), printer_(out) {
+    session_.application().set_printer(&printer_);
     messages_.on_record([this](const ui::Message& m) {
         out_ << "message " << kind_name(m.kind) << ' ' << escaped(m.caption) << ' ' << escaped(m.text) << '\n';
     });
+}
+
+Batch::~Batch() {
+    if (session_.application().printer() == &printer_) session_.application().set_printer(nullptr);
 }
 
 void Batch::run(const std::vector<ScriptLine>& script) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "printing.h"
 #include "script.h"
 
 class QDialog;
@@ -26,8 +27,11 @@ class Session;
 
 class Batch {
 public:
-    // Prints messages and dumps to out.
+    // Prints messages and dumps to out; print jobs are reported there too.
     Batch(Session& session, ui::ScriptedServices& messages, std::ostream& out);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
 
     // Runs every line; stops at the first failing one and throws
     // ScriptError "line N: reason".
@@ -47,6 +51,7 @@ private:
     ui::ScriptedServices& messages_;
     std::ostream& out_;
     std::map<std::string, std::vector<FormStep>> forms_;
+    ReportingPrinter printer_;
     friend struct BatchCommands;
 };
 

@@ -91,12 +91,17 @@ MainWindow::MainWindow(Session& session)
     session_.application().on_change([self] {
         if (self) self->schedule_sheets();
     });
+    session_.application().set_printer(&printer_);
     session_.set_printer([self](bool preview) {
         if (self) self->print_sheet(preview);
     });
     rebuild_ribbon();
     rebuild_bars();
     refresh_books();
+}
+
+MainWindow::~MainWindow() {
+    if (session_.application().printer() == &printer_) session_.application().set_printer(nullptr);
 }
 
 void MainWindow::paste() {

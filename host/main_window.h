@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "printing.h"
+
 class QTabBar;
 class QTabWidget;
 class QTableView;
@@ -31,6 +33,7 @@ class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(Session& session);
+    ~MainWindow() override;
 
     QTabWidget* ribbon() const { return ribbon_; }
     QTableView* grid() const { return grid_; }
@@ -61,6 +64,7 @@ private:
     QTabBar* sheets_;
     QTableView* grid_;
     SheetModel* model_;
+    WindowPrinter printer_{this};  // what the add-ins' print calls reach
     bool controls_pending_ = false;
     bool sheets_pending_ = false;
     bool syncing_ = false;

@@ -1,39 +1,60 @@
 #pragma once
-// Printing a worksheet through Qt: the sheet's page set-up (paper,
-// orientation, margins, fit to one page wide, title rows repeated) laid
-// onto a QPrinter, the used range drawn page by page.
+// Printing worksheets through Qt: each sheet's page set-up (paper,
+// orientation, margins, fit to pages, title rows repeated) laid onto a
+// QPrinter as the spreadsheet model paginates it, the pages drawn.
 
 #include <filesystem>
+#include <ostream>
 #include <vector>
+
+#include "xl/xl.h"
 
 class QPrinter;
 class QWidget;
 
-namespace xl {
-class Worksheet;
-}
-
 namespace host {
 
-// The body rows of one printed page (title rows come on top of each).
-struct PageRows {
-    int first_row = 0;
-    int last_row = 0;
-    bool operator==(const PageRows&) const = default;
-};
-
-// Rows title_rows+1 .. row_heights.size() (row_heights[0] is row 1) split
-// into pages of at most page_height points, each page also carrying the
-// title rows' height; a row taller than a page gets a page of its own.
-std::vector<PageRows> paginate(const std::vector<double>& row_heights, double page_height, int title_rows);
-
-// Lays the sheet out on the printer and draws it; returns the page count.
+// Lays the sheets out on the printer and draws them as one job; returns the
+// page count.
+int render_worksheets(const std::vector<xl::Worksheet*>& sheets, QPrinter& printer);
 int render_worksheet(xl::Worksheet& sheet, QPrinter& printer);
 
-// The print dialog (or the preview) and the print, for the window.
+// The print dialog (or the preview) and the print of the sheets as one job.
+void print_worksheets(const std::vector<xl::Worksheet*>& sheets, bool preview, QWidget* parent);
 void print_worksheet(xl::Worksheet& sheet, bool preview, QWidget* parent);
 
 // The sheet as a PDF file (batch runs and tests); returns the page count.
 int print_to_pdf(xl::Worksheet& sheet, const std::filesystem::path& file);
+
+// The sheets as one job on the system's default printer, without a dialog
+// (a program's PrintOut does not ask); xl::Error when no printer is set up.
+void print_to_default_printer(const std::vector<xl::Worksheet*>& sheets);
+
+// The window's printer for the add-ins: jobs go to the default printer,
+// previews are shown over the window.
+class WindowPrinter final : public xl::Printer {
+public:
+    explicit WindowPrinter(QWidget* parent) : parent_(parent) {}
+    void print(const std::vector<xl::Worksheet*>& sheets, bool preview) override {
+        if (preview)
+            print_worksheets(sheets, true, parent_);
+        else
+            print_to_default_printer(sheets);
+    }
+
+private:
+    QWidget* parent_;
+};
+
+// A batch run's printer: each job reported as a line, "print Sheet1, Sheet2"
+// or "preview Sheet1", with the page count of each sheet.
+class ReportingPrinter final : public xl::Printer {
+public:
+    explicit ReportingPrinter(std::ostream& out) : out_(out) {}
+    void print(const std::vector<xl::Worksheet*>& sheets, bool preview) override;
+
+private:
+    std::ostream& out_;
+};
 
 }  // namespace host

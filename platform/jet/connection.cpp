@@ -59,6 +59,9 @@ sqlite3* open_handle(const std::filesystem::path& file, int flags, Connection::S
         // Reports read the voucher table again and again: pages read from
         // the mapped file cost no copy, and take no memory of their own.
         exec_plain(db, "PRAGMA mmap_size=1073741824");
+        // Large sorts (an index built after a bulk append, a report's
+        // ORDER BY) may use helper threads.
+        exec_plain(db, "PRAGMA threads=4");
         if (state) register_functions(db, state);
     } catch (...) {
         sqlite3_close_v2(db);
@@ -170,9 +173,11 @@ sqlite3* Connection::State::handle(std::string_view what) const {
 Connection::Connection() : state_(std::make_shared<State>()) {}
 
 void Connection::open(std::string_view connection_string) {
+    // Copied before closing: the text may be this connection's own.
+    std::string text(connection_string);
     state_->close();
-    state_->connection_string = std::string(connection_string);
-    std::string source = data_source(connection_string);
+    state_->connection_string = std::move(text);
+    std::string source = data_source(state_->connection_string);
     if (source.empty()) throw Error("the connection string names no Data Source", state_->connection_string);
     state_->file = text::stored_path(source);
     if (!std::filesystem::is_regular_file(state_->file))

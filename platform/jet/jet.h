@@ -253,6 +253,9 @@ private:
     std::vector<std::string> lines_;
     bool param_check_ = true;
     std::vector<std::pair<std::string, Value>> params_;
+    // parameter_names() of the statement as it stands (a statement run row
+    // by row sets its parameters again and again).
+    mutable std::optional<std::vector<std::string>> parameter_names_;
     std::unique_ptr<Rows> rows_;
     std::size_t pos_ = 0;
 };
@@ -327,7 +330,9 @@ private:
 
 // A prepared insert into fixed columns for bulk import, all inside one
 // transaction: finish() commits; dropped without finish(), nothing of it
-// stays.
+// stays. Rows go in by batches while the next are appended: an error of the
+// database is raised by a later append() or by finish(), and the connection
+// is not used otherwise until then.
 class Appender {
 public:
     Appender(Connection connection, std::string_view table, std::vector<std::string> columns);
@@ -336,6 +341,7 @@ public:
     Appender& operator=(const Appender&) = delete;
 
     void append(std::span<const Value> row);  // one value per column
+    void append(std::vector<Value>&& row);     // the same, without a copy
     void finish();
     long long rows() const { return rows_; }
 

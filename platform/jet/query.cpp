@@ -99,11 +99,13 @@ void Query::clear() {
     close();
     lines_.clear();
     params_.clear();
+    parameter_names_.reset();
 }
 
 void Query::add(std::string_view line) {
     close();
     lines_.emplace_back(line);
+    parameter_names_.reset();
 }
 
 std::string Query::sql() const {
@@ -112,14 +114,19 @@ std::string Query::sql() const {
     return out;
 }
 
-void Query::set_param_check(bool on) { param_check_ = on; }
+void Query::set_param_check(bool on) {
+    param_check_ = on;
+    parameter_names_.reset();
+}
 
 std::vector<std::string> Query::parameter_names() const {
-    return param_check_ ? sql::parameter_names(sql()) : std::vector<std::string>{};
+    if (!parameter_names_) parameter_names_ = param_check_ ? sql::parameter_names(sql()) : std::vector<std::string>{};
+    return *parameter_names_;
 }
 
 void Query::set_param(std::string_view name, Value value) {
-    auto names = parameter_names();
+    parameter_names();
+    const std::vector<std::string>& names = *parameter_names_;
     if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return text::iequals(n, name); }))
         throw Error("no parameter named " + std::string(name), sql());
     for (auto& [n, v] : params_)

@@ -412,13 +412,16 @@ private:
         return out + ")";
     }
 
+    // Statements compare, group and order with NOCASE (Jet compares text
+    // without regard to case): an index that does the same serves them on
+    // every column, numbers included.
     std::string create_index(const sql::CreateIndex& ci) {
         std::string out = std::string("CREATE ") + (ci.unique ? "UNIQUE " : "") + "INDEX " + quote_name(ci.name) +
                           " ON " + quote_name(ci.table) + " (";
         for (std::size_t i = 0; i < ci.columns.size(); ++i) {
             const Expr& e = *ci.columns[i].expr;
             if (e.kind != Expr::Kind::Column) fail("an index lists columns");
-            out += (i ? ", " : "") + quote_name(e.text) + (ci.columns[i].desc ? " DESC" : "");
+            out += (i ? ", " : "") + quote_name(e.text) + " COLLATE NOCASE" + (ci.columns[i].desc ? " DESC" : "");
         }
         return out + ")";
     }

@@ -182,6 +182,16 @@ std::string gbk_rest(std::string_view utf8, std::size_t max_bytes) {
     return std::string(utf8.substr(gbk_cut_position(utf8, max_bytes)));
 }
 
+std::size_t gbk_bytes_found(std::string_view gbk_a, std::string_view gbk_b) {
+    std::size_t found = 0;
+    for (std::size_t p = 0; p < gbk_a.size();) {
+        const std::size_t width = is_gbk_lead(static_cast<unsigned char>(gbk_a[p])) ? 2 : 1;
+        if (gbk_b.find(gbk_a.substr(p, width)) != std::string_view::npos) found += width;
+        p += width;
+    }
+    return found;
+}
+
 // --- The old runtime's conversions ---------------------------------------
 
 std::string float_to_str(double value) {

@@ -40,6 +40,11 @@ std::string gbk_rest(std::string_view utf8, std::size_t max_bytes);
 // Lead byte of a double-byte character in code page 936.
 inline bool is_gbk_lead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
+// The similarity walk of the name and header scores: how many bytes of the
+// GBK text a belong to characters that occur in the GBK text b (a plain
+// byte search, as the old scores did), a double-byte character counting 2.
+std::size_t gbk_bytes_found(std::string_view gbk_a, std::string_view gbk_b);
+
 // --- The old runtime's conversions ---------------------------------------
 
 // General number text: up to 15 significant digits, no trailing zeros,

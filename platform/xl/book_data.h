@@ -97,6 +97,7 @@ struct SheetData {
     double default_column_width = standard_column_width;
     CellRef active_cell;
     bool selected = false;
+    bool display_page_breaks = false;  // a window setting, not saved
 
     // Cells
     const Cell* find(int row, int column) const;
@@ -112,6 +113,13 @@ struct SheetData {
     void shift_cells_down(const RangeRef& block, int count);
     void shift_cells_right(const RangeRef& block, int count);
     int last_row() const { return rows.empty() ? 0 : rows.back().index; }
+
+private:
+    // Where the last row looked up stands (only a guess, checked before use):
+    // cells are mostly read and written row after row.
+    mutable std::size_t row_hint_ = 0;
+    // The position of the row, or of where it would go.
+    std::vector<RowData>::const_iterator hinted_position(int row) const;
 };
 
 struct BookData {

@@ -103,11 +103,22 @@ void shift_merges(std::vector<RangeRef>& merges, bool rows, int at, int count, i
 
 }  // namespace
 
+std::vector<RowData>::const_iterator SheetData::hinted_position(int row) const {
+    for (std::size_t i : {row_hint_, row_hint_ + 1})
+        if (i < rows.size() && rows[i].index >= row && (i == 0 || rows[i - 1].index < row)) {
+            row_hint_ = i;
+            return rows.begin() + std::ptrdiff_t(i);
+        }
+    auto it = row_position(rows, row);
+    row_hint_ = std::size_t(it - rows.begin());
+    return it;
+}
+
 const RowData* SheetData::find_row(int row) const {
     // Sheets are mostly filled downwards: the last row or a new one below it.
     if (rows.empty() || rows.back().index < row) return nullptr;
     if (rows.back().index == row) return &rows.back();
-    auto it = row_position(rows, row);
+    auto it = hinted_position(row);
     return it != rows.end() && it->index == row ? &*it : nullptr;
 }
 
@@ -118,7 +129,7 @@ RowData& SheetData::row_at(int row) {
         rows.back().index = row;
         return rows.back();
     }
-    auto it = row_position(rows, row);
+    auto it = rows.begin() + (hinted_position(row) - rows.cbegin());
     if (it == rows.end() || it->index != row) {
         it = rows.insert(it, RowData{});
         it->index = row;

@@ -76,12 +76,43 @@ Input parse_input(std::string_view typed) {
     return {Value::of_text(std::string(typed)), {}};
 }
 
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 // Case-insensitive (ASCII) search, as the program's default find does.
 std::size_t find_text(std::string_view haystack, std::string_view needle, bool match_case, std::size_t from = 0) {
-    if (match_case) return haystack.find(needle, from);
-    auto lower_haystack = text::lower_ascii(haystack);
-    return lower_haystack.find(text::lower_ascii(needle), from);
+    if (match_case || needle.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == needle.npos)
+        return haystack.find(needle, from);
+    if (from > haystack.size()) return std::string_view::npos;
+    auto at = std::search(haystack.begin() + std::ptrdiff_t(from), haystack.end(), needle.begin(), needle.end(),
+                          [](char a, char b) { return lower(a) == lower(b); });
+    return at == haystack.end() && !needle.empty() ? std::string_view::npos : std::size_t(at - haystack.begin());
 }
+
+// What find and replace read in a cell: its formula, else its value as the
+// formula bar shows it. Texts and formulas are read in place; a number or
+// date is shown with digits and "+-.E/: " only, so it is not formatted for
+// a word that holds anything else (a sheet of numbers is searched quickly).
+class Content {
+public:
+    Content(const BookData& book, std::string_view what)
+        : book_(book), numbers_may_hold_(std::all_of(what.begin(), what.end(), [](char c) {
+              return std::string_view("0123456789+-.eE/: ").find(c) != std::string_view::npos;
+          })) {}
+
+    // nullopt when the cell cannot hold the word.
+    std::optional<std::string_view> of(const Cell& cell) {
+        if (cell.formula) return book_.strings.at(cell.formula - 1);
+        if (cell.kind == CellKind::text) return book_.strings.at(cell.text);
+        if (cell.kind == CellKind::number && !numbers_may_hold_) return std::nullopt;
+        shown_ = cell_formula_text(book_, &cell);
+        return shown_;
+    }
+
+private:
+    const BookData& book_;
+    bool numbers_may_hold_;
+    std::string shown_;
+};
 
 int column_pixels(double width) { return width <= 0 ? 0 : int(std::lround(width * 7)) + 5; }
 
@@ -823,9 +854,12 @@ bool Range::replace(std::string_view what, std::string_view replacement, LookAt 
         std::string input;
     };
     std::vector<Change> changes;
+    Content contents(book, what);
     for_stored(sheet, bounded(*this), [&](RowData& row, Cell& cell) {
         if (cell.kind == CellKind::empty && !cell.formula) return;
-        auto content = cell_formula_text(book, &cell);
+        const auto shown = contents.of(cell);
+        if (!shown) return;
+        const std::string_view content = *shown;
         std::string result;
         if (look_at == LookAt::whole) {
             bool equal = match_case ? content == what : text::iequals(content, what);
@@ -857,9 +891,12 @@ bool Range::replace(std::string_view what, std::string_view replacement, LookAt 
 std::optional<Range> Range::find(std::string_view what, LookAt look_at, bool match_case) const {
     auto& book = book_of(*this);
     std::optional<Range> found;
+    Content contents(book, what);
     for_stored(sheet_of(*this), bounded(*this), [&](RowData& row, Cell& cell) {
         if (found || (cell.kind == CellKind::empty && !cell.formula)) return;
-        auto content = cell_formula_text(book, &cell);
+        const auto shown = contents.of(cell);
+        if (!shown) return;
+        const std::string_view content = *shown;
         bool hit = look_at == LookAt::whole ? (match_case ? content == what : text::iequals(content, what))
                                              : find_text(content, what, match_case) != std::string::npos;
         if (hit) found = sheet_->cells(row.index, cell.column);

@@ -294,6 +294,51 @@ struct PageSetup {
     bool operator==(const PageSetup&) const = default;
 };
 
+// --- Pages and printing -------------------------------------------------------
+
+// A paper's size in points, portrait, by Excel paper number (A4 for a
+// number we do not know).
+struct PaperSize {
+    double width = 0;
+    double height = 0;
+};
+PaperSize paper_points(int paper_size);
+
+// The body rows of one printed page (title rows come on top of each).
+struct PageRows {
+    int first_row = 0;
+    int last_row = 0;
+    bool operator==(const PageRows&) const = default;
+};
+
+// Rows title_rows+1 .. row_heights.size() (row_heights[0] is row 1) split
+// into pages of at most page_height points, each page also carrying the
+// title rows' height; a row taller than a page gets a page of its own.
+std::vector<PageRows> paginate(const std::vector<double>& row_heights, double page_height, int title_rows);
+
+// How a sheet falls onto paper under its page set-up: the printed extent
+// (from A1 to the used range's last row and column), the printable area
+// (paper less margins, in points), the scale (zoom, or the fit to pages
+// wide and tall) and the pages. Sizes are in unscaled points.
+struct PrintLayout {
+    std::vector<double> column_widths;  // column 1 first
+    std::vector<double> row_heights;    // row 1 first
+    double page_width = 0;
+    double page_height = 0;
+    double scale = 1;
+    int title_rows = 0;                 // rows repeated at the top of every page
+    std::vector<PageRows> pages;
+};
+PrintLayout print_layout(Worksheet& sheet);
+
+// What prints: the host installs one in the application. A job is one or
+// more sheets, printed in order (preview: shown to the user instead).
+class Printer {
+public:
+    virtual ~Printer() = default;
+    virtual void print(const std::vector<Worksheet*>& sheets, bool preview) = 0;
+};
+
 // --- Worksheets ---------------------------------------------------------------
 
 class Worksheet {
@@ -338,6 +383,16 @@ public:
 
     PageSetup page_setup() const;
     void set_page_setup(const PageSetup& setup);
+    // Whether the window shows the automatic page breaks (not saved).
+    bool display_automatic_page_breaks() const;
+    void set_display_automatic_page_breaks(bool on);
+    // HPageBreaks: the first row of every page after the first, as the
+    // page set-up lays the sheet out.
+    std::vector<int> horizontal_page_breaks();
+    // PrintOut: one job of this sheet on the application's printer;
+    // PrintPreview: the same shown on screen. Throw without a printer.
+    void print_out();
+    void print_preview();
 
     // A copy of this sheet placed before or after another of the same or
     // another workbook; the copy becomes active.
@@ -466,6 +521,13 @@ public:
     void set_cut_copy_mode(bool on);  // false clears the clipboard
     const std::optional<Range>& clipboard() const { return clipboard_; }
 
+    // The host's printer (not owned); nullptr: none installed.
+    void set_printer(Printer* printer) { printer_ = printer; }
+    Printer* printer() const { return printer_; }
+    // The active window's selected sheets printed as one job (PrintOut
+    // of the selection). Throws without a printer or workbook.
+    void print_selected_sheets();
+
     // Bumped on every change to workbooks, sheets or cells: the host
     // compares it to redraw; observers run after each change.
     std::uint64_t revision() const { return revision_; }
@@ -481,6 +543,7 @@ private:
     Workbooks workbooks_;
     Workbook* active_ = nullptr;
     std::optional<Range> clipboard_;
+    Printer* printer_ = nullptr;
     std::uint64_t revision_ = 0;
     std::vector<std::function<void()>> observers_;
 };

@@ -8,6 +8,7 @@
 #include "engine/project_info.h"
 #include "engine/project_registry.h"
 #include "os/os.h"
+#include "test_host.h"
 #include "ui/scripted.h"
 #include "xl/xl.h"
 
@@ -17,27 +18,7 @@
 namespace {
 
 using addin_test::AddinFolderTest;
-
-// What the add-in sees of a host; every look at the application is
-// reported, so a test can see how far start-up has come at each one.
-class TestHost final : public com::Host {
-public:
-    xl::Application& application() override {
-        if (on_application) on_application();
-        return app;
-    }
-    com::Ribbon& ribbon() override { return ribbon_; }
-    com::CommandBars& command_bars() override { return bars; }
-    std::shared_ptr<ui::Services> message_services() override { return messages; }
-    std::shared_ptr<os::Desktop> desktop() override { return desk; }
-
-    xl::Application app;
-    com::Ribbon ribbon_;
-    com::CommandBars bars;
-    std::shared_ptr<ui::ScriptedServices> messages = std::make_shared<ui::ScriptedServices>();
-    std::shared_ptr<os::RecordingDesktop> desk = std::make_shared<os::RecordingDesktop>();
-    std::function<void()> on_application;
-};
+using addin_test::TestHost;
 
 class AddinModule : public AddinFolderTest {
 protected:

@@ -2,27 +2,9 @@
 #include "printing.h"
 #include "xl/xl.h"
 
-namespace {
+#include <sstream>
 
-TEST(HostPaginate, SplitsRowsByPageHeightAndRepeatsTitleRows) {
-    struct Case {
-        const char* what;
-        std::vector<double> heights;
-        double page;
-        int titles;
-        std::vector<host::PageRows> pages;
-    };
-    for (const Case& c : std::vector<Case>{
-             {"empty sheet", {}, 100, 0, {}},
-             {"fits on one page", {20, 20, 20}, 100, 0, {{1, 3}}},
-             {"exactly full", {50, 50, 50}, 100, 0, {{1, 2}, {3, 3}}},
-             {"title rows take room on every page", {20, 20, 20, 20, 20, 20}, 60, 1, {{2, 3}, {4, 5}, {6, 6}}},
-             {"a row taller than a page", {150, 10}, 100, 0, {{1, 1}, {2, 2}}},
-             {"only title rows", {20, 20}, 100, 2, {{1, 2}}},
-         }) {
-        EXPECT_EQ(host::paginate(c.heights, c.page, c.titles), c.pages) << c.what;
-    }
-}
+namespace {
 
 TEST(HostPrinting, WritesThePagesOfTheActiveSheetToPdf) {
     host_test::ensure_qt_app();
@@ -37,6 +19,23 @@ TEST(HostPrinting, WritesThePagesOfTheActiveSheetToPdf) {
     const int pages = host::print_to_pdf(sheet, file);
     EXPECT_GE(pages, 2);
     EXPECT_GT(std::filesystem::file_size(file), 0u);
+}
+
+TEST(HostPrinting, ABatchRunReportsEachPrintJobWithItsPages) {
+    xl::Application app;
+    xl::Workbook& book = app.workbooks().add();
+    xl::Worksheet& second = book.sheets().add_after(book.sheets()[1]);
+    second.set_name("二");
+    book.sheets()[1].cells(1, 1).set_value("一页");
+    for (int r = 1; r <= 120; ++r) second.cells(r, 1).set_value(r);
+    std::ostringstream out;
+    host::ReportingPrinter printer(out);
+    app.set_printer(&printer);
+    second.print_preview();
+    book.sheets()[1].select();
+    second.select(false);
+    app.print_selected_sheets();
+    EXPECT_EQ(out.str(), "preview 二 (3 pages)\nprint Sheet1 (1 pages), 二 (3 pages)\n");
 }
 
 }  // namespace

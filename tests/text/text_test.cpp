@@ -49,6 +49,23 @@ TEST(Gbk, CutNeverSplitsACharacter) {
     }
 }
 
+TEST(Gbk, BytesFoundCountWholeCharactersOfAInB) {
+    struct Case {
+        const char* a;
+        const char* b;
+        std::size_t found;
+    } cases[] = {
+        {"代码", "科目代码", 4},
+        {"代码", "科目编码", 2},  // only 码
+        {"a代b", "bx代", 3},      // a single byte counts 1
+        {"期末借方", "期末余额借方", 8},
+        {"代码", "", 0},
+        {"", "代码", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::gbk_bytes_found(text::to_gbk(c.a), text::to_gbk(c.b)), c.found) << c.a << " / " << c.b;
+}
+
 TEST(Runtime, GeneralNumberText) {
     struct Case {
         double value;
