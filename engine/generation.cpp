@@ -25,15 +25,6 @@ std::string unexpected_error(std::string_view sheet) {
     return "在表: " + std::string(sheet) + "  处有意外错误，但不影响其他表的生成。  ";
 }
 
-// A paper name becomes a file name in the project folder: nothing that
-// could lead out of it.
-bool is_plain_file_name(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-    });
-}
-
 // Which filler takes a sheet, by its name. The generators differ: all
 // papers take 账项明细表 or exactly 明细表 as details and any 检查情况表
 // variant; selected papers take every name holding 明细表 and exactly
@@ -92,6 +83,26 @@ xl::Worksheet* FindSheet(xl::Workbook& book, std::string_view name) {
     return nullptr;
 }
 
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+
+void OpenDetail(MDBto_MXBsheet& detail, bool monthly) {
+    if (!monthly) {
+        detail.OpenData();
+        return;
+    }
+    try {
+        detail.OpenMonthlyData();
+    } catch (const std::exception&) {
+        // Without the months the detail sheet is still worth having.
+        detail.OpenData();
+    }
+}
+
 std::string PaperLine(std::string_view paper, std::string_view direction) {
     return std::string(paper) + "  " + std::string(kLineMark) + std::string(direction);
 }
@@ -128,7 +139,7 @@ GenerationRun::GenerationRun(const xminfo& project, xl::Application& excel, jet:
 }
 
 bool GenerationRun::Paper(const std::string& name, const std::string& direction, bool monthly) {
-    if (!is_plain_file_name(name)) {
+    if (!IsPlainFileName(name)) {
         communit::ShowInfo(std::string(kBadPaperName) + name);
         return false;
     }
@@ -197,16 +208,8 @@ void GenerationRun::FillSheets(xl::Workbook& book, bool monthly) {
 }
 
 void GenerationRun::Fill(Filler kind, bool monthly) {
-    if (kind == Filler::detail && monthly && has_vouchers_) {
-        try {
-            detail_.OpenMonthlyData();
-        } catch (const std::exception&) {
-            // Without the months the detail sheet is still worth having.
-            detail_.OpenData();
-        }
-    } else {
-        filler(kind).OpenData();
-    }
+    if (kind == Filler::detail) OpenDetail(detail_, monthly && has_vouchers_);
+    else filler(kind).OpenData();
     filler(kind).FillSheet();
 }
 

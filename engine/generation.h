@@ -52,6 +52,14 @@ private:
 // The first sheet whose trimmed name is exactly the name given.
 xl::Worksheet* FindSheet(xl::Workbook& book, std::string_view name);
 
+// A paper name becomes a file name in the project folder: true when nothing
+// in it could lead out of that folder.
+bool IsPlainFileName(std::string_view name);
+
+// Opens a detail sheet's data, with a column per month when monthly; a
+// paper whose months cannot be read still gets its details without them.
+void OpenDetail(MDBto_MXBsheet& detail, bool monthly);
+
 class GenerationRun {
 public:
     enum class Filler { audited, detail, check, cutoff };

@@ -62,14 +62,6 @@ std::string cell_text(const xl::Value& v) { return v.kind == xl::ValueKind::empt
 // negative.
 std::string jet_str(long long n) { return (n >= 0 ? " " : "") + std::to_string(n); }
 
-// A text as Jet's trim() and "=" see it: blanks off both ends, ASCII letters
-// in one case.
-std::string jet_key(std::string_view s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text::upper_ascii(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
-
 // The paper codes the mapping's two voucher statements set, as look-ups:
 // by first-level code (rows without a detail code) and by detail code. A
 // line both reach takes the detail's code (the second statement runs
@@ -82,18 +74,18 @@ struct VoucherPapers {
         rows.add("select 代码, 明细代码, dgcode from 项目对应关系");
         rows.open();
         for (; !rows.eof(); rows.next()) {
-            const std::string detail_code = jet_key(rows.as_string("明细代码"));
+            const std::string detail_code = communit::JetKey(rows.as_string("明细代码"));
             if (!detail_code.empty())
                 detail.insert_or_assign(detail_code, rows.field("dgcode"));
             else if (!rows.field("代码").is_null())
-                first_level.insert_or_assign(jet_key(rows.as_string("代码")), rows.field("dgcode"));
+                first_level.insert_or_assign(communit::JetKey(rows.as_string("代码")), rows.field("dgcode"));
         }
     }
 
     // The code of a line, or null.
     jet::Value of(const jet::Value& account, const jet::Value& first_level_code) const {
         if (!account.is_null()) {
-            if (const auto it = detail.find(jet_key(account.raw_text())); it != detail.end()) return it->second;
+            if (const auto it = detail.find(communit::JetKey(account.raw_text())); it != detail.end()) return it->second;
         }
         if (!first_level_code.is_null()) {
             if (const auto it = first_level.find(text::upper_ascii(first_level_code.raw_text()));
@@ -395,9 +387,6 @@ bool DGImport::ImportVouchers() {
     }
     xl::Worksheet* sheet = InputSheet("凭证表", 9, kNoVoucherSheet);
     if (!sheet) return false;
-    pmqEXCEL::ColumnIsDate(*sheet, 1);
-    pmqEXCEL::ColumnToNumber(*sheet, 8);
-    pmqEXCEL::ColumnToNumber(*sheet, 7);
     const int last = LastUsedRow(*sheet);
     const std::string xmid = text::trim(project_.xmid);
     return Replace([&] {
@@ -412,10 +401,11 @@ bool DGImport::ImportVouchers() {
         std::vector<jet::Value> row(kVoucherColumns.size());
         for (int first = 2; first <= last; first += kVoucherBlock) {
             const int end = std::min(last, first + kVoucherBlock - 1);
-            const xl::Block block = sheet->range(sheet->cells(first, 1), sheet->cells(end, 9)).values();
+            xl::Block block = sheet->range(sheet->cells(first, 1), sheet->cells(end, 9)).values();
+            ConvertVoucherCells(*sheet, first, block);
             for (int r = 1; r <= block.rows(); ++r) {
-                if (text::trim(cell_text(block.at(r, 7))).empty()) continue;
-                std::fill(row.begin(), row.end(), jet::Value());
+                if (!pmqEXCEL::IsWritten(block.at(r, 7))) continue;  // no debit, not even 0
+                row.assign(kVoucherColumns.size(), jet::Value());
                 row[0] = project_.xmid;
                 SetDateField(row[1], block.at(r, 1));
                 for (int c = 2; c <= 6; ++c) SetTextField(row[c], block.at(r, c));
@@ -439,13 +429,37 @@ bool DGImport::ImportVouchers() {
                     row[13] = jet_str(row[10].as_integer()) + "_" + jet_str(row[11].as_integer()) + "_" +
                               communit::LeftChars(row[2].raw_text(), 2) + row[3].raw_text();
                 row[15] = papers.of(row[5], row[12]);
-                appender.append(row);
+                appender.append(std::move(row));
             }
         }
         appender.finish();
         if (other_lines) RefreshVoucherDgcode();
         return true;
     });
+}
+
+void DGImport::ConvertVoucherCells(xl::Worksheet& sheet, int first_row, xl::Block& block) {
+    // ColumnIsDate on the dates, ColumnToNumber on the credit and debit
+    // amounts, done on the block read for the import (one pass over the
+    // sheet); the columns that changed are written back.
+    std::array<bool, 3> changed{};
+    constexpr std::array<int, 3> kColumns = {1, 8, 7};
+    for (int r = 1; r <= block.rows(); ++r) {
+        changed[0] = DateTextToDate(block.at(r, 1)) || changed[0];
+        for (std::size_t i = 1; i < kColumns.size(); ++i) {
+            xl::Value& amount = block.at(r, kColumns[i]);
+            if (BlankAmountToZero(amount))
+                changed[i] = true;
+            else if (amount.is_text())
+                sheet.cells(first_row + r - 1, kColumns[i]).set_interior_color(pmqEXCEL::kTextInNumberColour);
+        }
+    }
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        if (!changed[i]) continue;
+        xl::Block column(block.rows(), 1);
+        for (int r = 1; r <= block.rows(); ++r) column.at(r, 1) = block.at(r, kColumns[i]);
+        sheet.cells(first_row, kColumns[i]).set_values(column);
+    }
 }
 
 std::unordered_map<std::string, jet::Value> DGImport::FirstLevelNames() {

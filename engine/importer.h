@@ -106,6 +106,9 @@ private:
     void StoreKmlen();
     // Appends the rows of a balance block (7-column form) to DG7.
     void AppendBalanceRows(const xl::Block& rows);
+    // The voucher sheet's own conversions (dates, blank amounts) on a block
+    // of its rows from first_row on, written back to the sheet.
+    static void ConvertVoucherCells(xl::Worksheet& sheet, int first_row, xl::Block& block);
     // The first-level name of each trial-balance code (upper case): a
     // voucher line takes the one of its first-level code.
     std::unordered_map<std::string, jet::Value> FirstLevelNames();

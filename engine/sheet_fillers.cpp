@@ -2,10 +2,12 @@
 
 #include "engine/communit.h"
 #include "engine/sheet_helpers.h"
+#include "engine/text_parse.h"
 #include "text/text.h"
 #include "xl/xl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <initializer_list>
 #include <span>
@@ -316,19 +318,58 @@ void MDBto_MXBsheet::OpenData() {
          false);
 }
 
-void MDBto_MXBsheet::OpenMonthlyData() {
-    if (!movements_) {
-        prepare(query_, {"select * from a贷方分月"});
-        query_.open();
-        MonthlyMovements movements;
-        for (; !query_.eof(); query_.next()) {
-            const jet::Value& code = query_.field("科目编码");
-            if (code.is_null()) continue;  // joins no row
-            auto& months = movements[text::upper_ascii(code.as_string())];
-            for (int month = 1; month <= 12; ++month) months[month - 1] = query_.field(std::to_string(month));
-        }
-        movements_ = std::move(movements);
+namespace {
+
+// The month (1 to 12) a voucher line counts in, or 0.
+int month_of(const jet::Value& month) {
+    if (month.kind() != jet::Value::Kind::Integer && month.kind() != jet::Value::Kind::Float) return 0;
+    const double m = month.as_float();
+    return m >= 1 && m <= 12 && m == std::floor(m) ? int(m) : 0;
+}
+
+}  // namespace
+
+MDBto_MXBsheet::MonthlyMovements MDBto_MXBsheet::ReadMonthlyMovements() {
+    // What the saved query a贷方分月 gives for each trial-balance code (it
+    // joins on the trimmed codes, letter case aside): per code of the
+    // voucher lines, Sum(IIf(月份=m, 贷方, 0)) for each month m, summed in the
+    // table's order (the query's grouping keeps it). That sum is null only
+    // when every line of the code is of month m without a credit. One pass
+    // over the table instead of the query's sorting of it.
+    struct Sums {
+        long long lines = 0;
+        std::array<long long, 12> month_lines{};
+        std::array<long long, 12> credits{};
+        std::array<double, 12> sum{};
+    };
+    std::unordered_map<std::string, Sums> codes;
+    prepare(query_, {"select 科目编码, 月份, 贷方 from 凭证表"});
+    query_.open();
+    for (; !query_.eof(); query_.next()) {
+        const jet::Value code = query_.field(std::size_t{0});
+        if (code.is_null()) continue;  // joins no row
+        Sums& sums = codes[communit::JetKey(code.as_string())];
+        ++sums.lines;
+        const int month = month_of(query_.field(std::size_t{1}));
+        if (month == 0) continue;
+        ++sums.month_lines[month - 1];
+        const jet::Value credit = query_.field(std::size_t{2});
+        if (credit.is_null()) continue;
+        ++sums.credits[month - 1];
+        sums.sum[month - 1] += credit.as_float();
     }
+    query_.close();
+    MonthlyMovements movements;
+    for (const auto& [code, sums] : codes) {
+        auto& months = movements[code];
+        for (std::size_t m = 0; m < months.size(); ++m)
+            if (sums.credits[m] > 0 || sums.month_lines[m] < sums.lines) months[m] = sums.sum[m];
+    }
+    return movements;
+}
+
+void MDBto_MXBsheet::OpenMonthlyData() {
+    if (!movements_) movements_ = ReadMonthlyMovements();
     // The rows of a join of DG7 with a贷方分月 on the code, in the same
     // order: every row with a code meets exactly one row of the query,
     // whose months Fill takes from movements_.
@@ -367,7 +408,7 @@ void MDBto_MXBsheet::Fill() {
         sheet.rows(r).set_row_height(kRowHeight);
         write_fields<A, 27>(sheet, r, map, query_, kDetailFields);
         if (!monthly_) continue;
-        const auto months = movements_->find(text::upper_ascii(query_.as_string("代码")));
+        const auto months = movements_->find(communit::JetKey(query_.as_string("代码")));
         if (months == movements_->end()) continue;
         for (int month = 1; month <= 12; ++month)
             pmqEXCEL::WriteCell(sheet, map[month_column(month)], r, cell_value(months->second[month - 1], Kind::amount));
@@ -383,19 +424,27 @@ void MDBto_MXBsheet::Fill() {
 
 // --- MDBto_checksheet
 
-void MDBto_checksheet::OpenLines(std::initializer_list<std::string_view> lines) {
+std::string MDBto_checksheet::PaperCode() {
     prepare(query_, {"select 顺序号 as  dm from dgfileinfo ", " where  UCASE(trim(底稿名称))=:dgmc and mbid=:mbid"});
     query_.set_param("dgmc", paper_key(paper_));
     query_.set_param("mbid", project_.mbid);
     query_.open();
-    const std::string code = query_.eof() ? std::string("BBB") : query_.as_string("dm");
+    return query_.eof() ? std::string("BBB") : query_.as_string("dm");
+}
+
+void MDBto_checksheet::OpenLines(std::initializer_list<std::string_view> lines, const std::string& code,
+                                 const std::vector<std::pair<std::string_view, jet::Value>>& more) {
     prepare(query_, lines);
     query_.set_param("dgcode", code);
+    for (const auto& [name, value] : more) query_.set_param(name, value);
     query_.open();
     query_.first();
 }
 
-void MDBto_checksheet::OpenData() { OpenLines({"select A.* from 凭证表 a", "WHERE  a.抽凭标志 AND A.DGCODE=:dgcode"}); }
+// In the table's order (the paper-code index orders by more than the code).
+void MDBto_checksheet::OpenData() {
+    OpenLines({"select A.* from 凭证表 a", "WHERE  a.抽凭标志 AND A.DGCODE=:dgcode", " order by a.id"}, PaperCode());
+}
 
 VoucherColumns MDBto_checksheet::MapHeaders(xl::Worksheet& sheet, int header_row, int column_count) {
     return map_headers<V, 8>(sheet, header_row, column_count, kVoucherHeaders);
@@ -459,12 +508,49 @@ void MDBto_checksheet::WriteLines(xl::Worksheet& sheet, int first_row, const Vou
 
 // --- MDBto_cuteoffsheet
 
+namespace {
+
+constexpr int kCutoffLines = 15;  // the statement's TOP
+
+// The year and month from which on the paper has kCutoffLines lines or
+// more, latest first. None when it has fewer, or when a year or month is
+// not a whole number (the statement then reads every line).
+std::optional<std::pair<long long, long long>> first_latest_month(jet::Query& query, const std::string& code) {
+    prepare(query, {"select 年份, 月份, count(*) as 行数 from 凭证表 a", "WHERE   A.DGCODE=trim(:dgcode)",
+                    " group by a.年份, a.月份"});
+    query.set_param("dgcode", code);
+    query.open();
+    std::vector<std::array<long long, 3>> months;  // year, month, lines
+    for (; !query.eof(); query.next()) {
+        const jet::Value year = query.field("年份"), month = query.field("月份");
+        if (year.kind() != jet::Value::Kind::Integer || month.kind() != jet::Value::Kind::Integer) return std::nullopt;
+        months.push_back({year.as_integer(), month.as_integer(), query.as_integer("行数")});
+    }
+    std::sort(months.begin(), months.end(), std::greater<>());
+    long long lines = 0;
+    for (const auto& [year, month, count] : months)
+        if ((lines += count) >= kCutoffLines) return std::pair(year, month);
+    return std::nullopt;
+}
+
+}  // namespace
+
 void MDBto_cuteoffsheet::OpenData() {
     // 凭证编号 is text: "10" must come after "9". Paper codes are stored
     // trimmed (they come from the template set's paper list), so the code
     // column is compared as it stands and its index finds the paper's lines.
-    OpenLines({"select top 15 A.* from 凭证表 a", "WHERE   A.DGCODE=trim(:dgcode)",
-               " order by a.年份 desc, a.月份 desc, val(a.凭证编号) desc  "});
+    // A line of a month before the latest fifteen lines' months ranks below
+    // all of them: only those months are read (the index holds year and
+    // month too). Lines that tie keep the table's order.
+    const std::string code = PaperCode();
+    const auto since = first_latest_month(query_, code);
+    std::vector<std::pair<std::string_view, jet::Value>> months;
+    if (since) months = {{"year", since->first}, {"month", since->second}};
+    OpenLines({"select * from (select top 15 A.* from 凭证表 a", "WHERE   A.DGCODE=trim(:dgcode)",
+               since ? " and a.年份>=:year and (a.年份>:year or a.月份>=:month)" : "",
+               " order by a.年份 desc, a.月份 desc, val(a.凭证编号) desc) as t",
+               " order by 年份 desc, 月份 desc, val(凭证编号) desc, id"},
+              code, months);
 }
 
 void MDBto_cuteoffsheet::FillSheet() {

@@ -120,9 +120,10 @@ public:
     static AccountColumns MapHeaders(xl::Worksheet& sheet, int header_row, int column_count);
 
 private:
-    // The credit movement of each month by code (ASCII upper case), as the
-    // saved query a贷方分月 gives it.
+    // The credit movement of each month by code (JetKey), as the saved
+    // query a贷方分月 gives it.
     using MonthlyMovements = std::unordered_map<std::string, std::array<jet::Value, 12>>;
+    MonthlyMovements ReadMonthlyMovements();
 
     // Opens the statement's lines for the paper (:dgmc).
     void Open(std::initializer_list<std::string_view> lines, bool monthly);
@@ -143,10 +144,13 @@ public:
     static VoucherColumns MapHeaders(xl::Worksheet& sheet, int header_row, int column_count);
 
 protected:
-    // Opens the statement's lines for the paper's voucher code (:dgcode):
-    // dgfileinfo.顺序号 of the paper in the project's template set, or
-    // "BBB", which no voucher line carries.
-    void OpenLines(std::initializer_list<std::string_view> lines);
+    // The paper's voucher code: dgfileinfo.顺序号 of the paper in the
+    // project's template set, or "BBB", which no voucher line carries.
+    std::string PaperCode();
+    // Opens the statement's lines for the voucher code (:dgcode), with
+    // more parameters when the statement has them.
+    void OpenLines(std::initializer_list<std::string_view> lines, const std::string& code,
+                   const std::vector<std::pair<std::string_view, jet::Value>>& more = {});
     // Writes the query's lines under the header row; with need_name, a
     // template without a 科目名称 keyword gets only the column layout.
     void FillLines(bool need_name);

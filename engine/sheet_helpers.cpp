@@ -111,6 +111,23 @@ bool pmqEXCEL::ColumnIsDate(xl::Worksheet& sheet, int column) {
     return true;
 }
 
+bool BlankAmountToZero(xl::Value& value) {
+    if (!is_blank_amount(value)) return false;
+    value = xl::Value::of_number(0);
+    return true;
+}
+
+bool DateTextToDate(xl::Value& value) {
+    std::optional<double> date;
+    if (value.kind == xl::ValueKind::number)
+        date = pmqEXCEL::TextToDate(text::float_to_str(std::round(value.number)));
+    else if (value.is_text())
+        date = pmqEXCEL::TextToDate(value.text);
+    if (!date) return false;
+    value = xl::Value::of_date(*date);
+    return true;
+}
+
 void BlankAmountsToZero(xl::Worksheet& sheet, int column, bool mark_text) {
     const auto range = data_column(sheet, column);
     if (!range) return;
@@ -118,12 +135,10 @@ void BlankAmountsToZero(xl::Worksheet& sheet, int column, bool mark_text) {
     bool changed = false;
     for (int r = 1; r <= block.rows(); ++r) {
         xl::Value& v = block.at(r, 1);
-        if (is_blank_amount(v)) {
-            v = xl::Value::of_number(0);
+        if (BlankAmountToZero(v))
             changed = true;
-        } else if (v.is_text() && mark_text) {
+        else if (v.is_text() && mark_text)
             range->cells(r, 1).set_interior_color(pmqEXCEL::kTextInNumberColour);
-        }
     }
     if (changed) range->set_values(block);
 }
@@ -133,17 +148,7 @@ bool DateTextsToDates(xl::Worksheet& sheet, int column) {
     if (!range) return false;
     xl::Block block = range->values();
     bool changed = false;
-    for (int r = 1; r <= block.rows(); ++r) {
-        xl::Value& v = block.at(r, 1);
-        std::optional<double> date;
-        if (v.kind == xl::ValueKind::number)
-            date = pmqEXCEL::TextToDate(text::float_to_str(std::round(v.number)));
-        else if (v.is_text())
-            date = pmqEXCEL::TextToDate(v.text);
-        if (!date) continue;
-        v = xl::Value::of_date(*date);
-        changed = true;
-    }
+    for (int r = 1; r <= block.rows(); ++r) changed = DateTextToDate(block.at(r, 1)) || changed;
     if (changed) range->set_values(block);
     return true;
 }

@@ -94,6 +94,10 @@ public:
 // below its header.
 void BlankAmountsToZero(xl::Worksheet& sheet, int column, bool mark_text);
 bool DateTextsToDates(xl::Worksheet& sheet, int column);
+// Their rule on one value, for an import that reads the cells itself: true
+// when the value changed.
+bool BlankAmountToZero(xl::Value& value);
+bool DateTextToDate(xl::Value& value);
 
 // The last row of the sheet's used range (a used range may start below
 // row 1); 0 on a sheet without any cell.

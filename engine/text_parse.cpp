@@ -61,6 +61,12 @@ bool IsDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string JetKey(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text::upper_ascii(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
 std::string LeftChars(std::string_view s, int n) {
     std::size_t at = 0;
     for (int i = 0; i < n && at < s.size(); ++i) {

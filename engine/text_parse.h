@@ -24,6 +24,10 @@ std::optional<double> DigitsToDate(std::string_view text);
 // Every character a decimal digit (true for the empty text).
 bool IsDigits(std::string_view text);
 
+// A text as Jet's trim() and "=" see it: spaces off both ends, ASCII letters
+// in one case (upper). Keys of look-ups that stand for a join.
+std::string JetKey(std::string_view text);
+
 // The first n characters (not bytes) of a text, as Jet's left().
 std::string LeftChars(std::string_view text, int n);
 

@@ -95,6 +95,7 @@ void write_vouchers(const fs::path& file, int lines) {
 
 struct Measure {
     double seconds = 0;
+    double cpu_seconds = 0;  // every thread's, user and system: less bound to the machine's load
     double peak_mb = 0;
 };
 
@@ -127,6 +128,8 @@ Measure in_child(const std::function<void()>& work) {
     wait4(pid, &status, 0, &usage);
     if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("a measured step failed");
     m.peak_mb = usage.ru_maxrss / 1024.0;
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    m.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return m;
 }
 
@@ -151,9 +154,9 @@ void import(const fs::path& file, const std::function<bool(engine::DGImport&)>& 
 
 void report(const char* what, const Measure& read, const Measure& imported) {
     std::printf("%s\n", what);
-    std::printf("  plain read : %6.2f s   peak %6.0f MB\n", read.seconds, read.peak_mb);
-    std::printf("  import     : %6.2f s   peak %6.0f MB   %.2fx the plain read (goal <= 2x, <= 20 s)\n",
-                imported.seconds, imported.peak_mb, imported.seconds / read.seconds);
+    std::printf("  plain read : %6.2f s   cpu %6.2f s   peak %6.0f MB\n", read.seconds, read.cpu_seconds, read.peak_mb);
+    std::printf("  import     : %6.2f s   cpu %6.2f s   peak %6.0f MB   %.2fx the plain read (goal <= 2x, <= 20 s)\n",
+                imported.seconds, imported.cpu_seconds, imported.peak_mb, imported.seconds / read.seconds);
 }
 
 }  // namespace

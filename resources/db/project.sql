@@ -67,9 +67,10 @@ CREATE TABLE 凭证表 (
     经营其他 TEXT(255)
 );
 
--- A paper's voucher lines by paper code, in the table's order: the
--- voucher-check and cut-off sheets read them once per paper.
-CREATE INDEX 凭证表底稿 ON 凭证表 (dgcode);
+-- A paper's voucher lines by paper code: the voucher-check sheet picks the
+-- sampled ones and the cut-off sheet the latest months from the index
+-- alone, and reads only those lines of the table.
+CREATE INDEX 凭证表底稿 ON 凭证表 (dgcode, 年份, 月份, 抽凭标志);
 
 -- The account-to-working-paper mapping of the project: one row per
 -- first-level account, plus the sub-account rows of an expansion
