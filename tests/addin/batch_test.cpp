@@ -366,4 +366,16 @@ TEST_F(AddinBatch, TheWindowComesUpWithTheAddinsTab) {
     session.shutdown();
 }
 
+// The add-in's PrintOut calls reach the host's printer, which a batch run
+// reports: one job for the sheet, then its own job and the selection's.
+TEST_F(AddinBatch, TheFitToPagePrintCommandsReachTheHostsPrinter) {
+    const std::string out = run(
+        "new\n"
+        "type \"A1\" \"科目\"\n"
+        "click ribbon \"余额表生成审计底稿/当前项目信息/打印当前表（自适应纸张大小）\"\n"
+        "click ribbon \"余额表生成审计底稿/当前项目信息/自适应打印当前文件中可见表\"\n");
+    EXPECT_NE(out.find("print Sheet1 (1 pages)\nprint Sheet1 (1 pages)\nprint Sheet1 (1 pages)\n"), std::string::npos)
+        << out;
+}
+
 }  // namespace
