@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace xl {
@@ -21,6 +22,9 @@ class Application;
 }
 
 namespace engine {
+
+// Report code (as DG7 stores it) -> the decimal text of a total.
+using CodeTotals = std::unordered_map<std::string, std::string>;
 
 class DgHandle {
 public:
@@ -62,6 +66,12 @@ public:
     // Merges the auxiliary item types chosen in tmp_xm into DG7
     // (project_worker_merge.cpp); a failure leaves the data as it was.
     void MergeAuxItems();
+
+    // The report codes of the mapping spread to DG7, then the total of one
+    // column ("期末", "期初" or "贷方发生") of the audited-figures rows per
+    // report code (project_worker_report.cpp); "贷方发生" counts only rows
+    // without a closing balance. A failing statement raises jet::Error.
+    CodeTotals ReportCodeTotals(std::string_view column);
 
     // Draws the voucher sample of every working paper anew
     // (project_worker_sampling.cpp).

@@ -2,8 +2,8 @@
 
 #include "engine/communit.h"
 #include "engine/forms/form_handlers.h"
-#include "engine/forms/fselectxm.h"
 #include "engine/forms/fxmtopz.h"
+#include "engine/forms/mapping_grids.h"
 #include "engine/jet_table_model.h"
 #include "engine/project_info.h"
 #include "engine/project_registry.h"
@@ -32,33 +32,6 @@ constexpr std::string_view kSaved = "基本信息保存成功！";
 constexpr std::string_view kRemapped = "项目的科目底稿对应关系已重新设置！";
 constexpr std::string_view kNoKeyword = "无指定关键字，无法筛选！";
 constexpr std::string_view kExpanded = "该一级科目已经展开，不能多次展开！";
-
-// Columns the auditor may not change, on sky blue.
-const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
-
-// The fields a template row gives an account, in the order they are copied.
-constexpr std::array<const char*, 7> kTemplateFields{"底稿名称",   "报表代码",   "报表项目",  "借方现金流量",
-                                                     "贷方现金流量", "借方流量其他", "贷方流量其他"};
-
-// Years up to this one mean the date was never set.
-constexpr int kNoDateYear = 1949;
-
-// The pieces of a name the template look-up searches for: its first three
-// two-byte pieces in code page 936 (a Chinese name's first three
-// characters), never splitting a character.
-std::array<std::string, 3> name_pieces(const std::string& key) {
-    std::array<std::string, 3> pieces;
-    std::string rest = key;
-    for (std::string& piece : pieces) {
-        piece = text::gbk_cut(rest, 2);
-        rest = rest.substr(piece.size());
-    }
-    return pieces;
-}
-
-std::string contains_filter(std::string_view field, std::string_view piece) {
-    return "(" + std::string(field) + " like " + jet::quoted_literal("%" + jet::like_literal(piece) + "%") + ")";
-}
 
 // As the data grids did after opening: the cursor stands on the first row.
 void first_row(QTableView& grid) {
@@ -118,13 +91,7 @@ Tfminfo::~Tfminfo() = default;
 
 bool Tfminfo::ok() const { return worker_ && worker_->ok(); }
 
-void Tfminfo::clearheader() {
-    ui_->edtkhname->clear();
-    ui_->cbbbzr->clear();
-    ui_->cbbfhr->clear();
-    ui_->edtbzrq->clear();
-    ui_->edtfhrq->clear();
-}
+void Tfminfo::clearheader() { clear_header({ui_->edtkhname, ui_->cbbbzr, ui_->cbbfhr, ui_->edtbzrq, ui_->edtfhrq}); }
 
 void Tfminfo::FormCreate() {
     clearheader();
@@ -176,31 +143,10 @@ void Tfminfo::gridcolumns1() {
                              typed("报表代码", 60), typed("报表项目", 140)});
 }
 
-void Tfminfo::gridcolumns2() {
-    std::vector<JetColumn> columns;
-    for (const auto& [field, width] : std::initializer_list<std::pair<const char*, int>>{
-             {"科目名称", 90}, {"底稿名称", 90}, {"报表代码", 70}, {"报表项目", 120}, {"借方现金流量", 120}, {"贷方现金流量", 120}})
-        columns.push_back(JetColumn{field, field, width, true, {}});
-    ADOTable2_->set_columns(std::move(columns));
-}
+void Tfminfo::gridcolumns2() { ADOTable2_->set_columns(template_columns()); }
 
 void Tfminfo::loadpeople() {
-    const std::array<std::pair<QComboBox*, const char*>, 2> lists{{{ui_->cbbbzr, "select  * from 编制者 where 类别=\"1\""},
-                                                                   {ui_->cbbfhr, "select  * from 编制者 where 类别=\"2\""}}};
-    for (const auto& [combo, select] : lists) {
-        jet::Query qrydg(registry_.Connection());
-        qrydg.add(select);
-        qrydg.open();
-        combo->clear();
-        for (; !qrydg.eof(); qrydg.next()) combo->addItem(QString::fromStdString(qrydg.as_string("审计员姓名")));
-    }
-    ui_->edtkhname->setText(QString::fromStdString(curxminfo.dwmc));
-    ui_->cbbbzr->setCurrentText(QString::fromStdString(curxminfo.编制人));
-    ui_->cbbfhr->setCurrentText(QString::fromStdString(curxminfo.审核人));
-    for (const auto& [edit, date] : {std::pair{ui_->edtbzrq, curxminfo.编制日期}, std::pair{ui_->edtfhrq, curxminfo.审核日期}}) {
-        const double shown = text::decode_date(date).year > kNoDateYear ? date : text::today();
-        edit->setText(QString::fromStdString(edit_date_text(shown)));
-    }
+    load_people({ui_->edtkhname, ui_->cbbbzr, ui_->cbbfhr, ui_->edtbzrq, ui_->edtfhrq}, registry_.Connection());
 }
 
 bool Tfminfo::checkandsave() {
@@ -272,7 +218,7 @@ void Tfminfo::btn9Click() {
     ui::run_modal(form);
 }
 
-std::string Tfminfo::template_set_filter() const { return "mbid=" + jet::quoted_literal(curxminfo.mbid); }
+std::string Tfminfo::template_set_filter() const { return engine::template_set_filter(); }
 
 void Tfminfo::filter_templates(const std::string& keyword) {
     ADOTable2_->set_filtered(false);
@@ -298,29 +244,16 @@ void Tfminfo::btn7Click() {
     ADOTable2_->set_filtered(true);
 }
 
-int Tfminfo::left_row() const { return ui_->EjunDBGrid1->currentIndex().row(); }
+int Tfminfo::left_row() const { return current_row(*ui_->EjunDBGrid1); }
 
-int Tfminfo::right_row() const { return ui_->EjunDBGrid2->currentIndex().row(); }
+int Tfminfo::right_row() const { return current_row(*ui_->EjunDBGrid2); }
 
 void Tfminfo::findtemplate() {
     const int row = left_row();
     std::string key = text::trim(ADOTable1_->value(row, "明细名称").as_string());
     if (key.empty()) key = text::trim(ADOTable1_->value(row, "科目名称").as_string());
     if (key.empty()) return;
-    const std::array<std::string, 3> pieces = name_pieces(key);
-    std::string filter = contains_filter("科目名称", pieces[0]);
-    for (std::size_t i = 1; i < pieces.size(); ++i)
-        if (!text::trim(pieces[i]).empty()) filter += " or " + contains_filter("科目名称", pieces[i]);
-    try {
-        // The rows of the other template sets are filtered out, not deleted:
-        // the template mapping belongs to every project of those sets.
-        ADOTable2_->set_filtered(false);
-        ADOTable2_->reopen();
-        ADOTable2_->set_filter("(" + filter + ") and (" + template_set_filter() + ")");
-        ADOTable2_->set_filtered(true);
-    } catch (const jet::Error&) {
-        // The right grid keeps what it showed.
-    }
+    filter_template_rows(*ADOTable2_, name_likeness_filter(key));
 }
 
 void Tfminfo::EjunDBGrid1DblClick(int column) {
@@ -331,25 +264,17 @@ void Tfminfo::EjunDBGrid1DblClick(int column) {
         return;
     }
     if (column != k报表代码 && column != k报表项目) return;
-    std::vector<std::string> items;
-    jet::Query qrydg(worker_->Connection());
-    qrydg.add("select 现金流量项目 from 现金流量表项目 where not (trim(现金流量简称)=\"\") ");
-    qrydg.open();
-    for (; !qrydg.eof(); qrydg.next()) items.push_back(qrydg.as_string("现金流量项目"));
-    Tfmselectxm chooser(items);
-    ui::run_modal(chooser);
-    if (text::trim(chooser.chosen()).empty()) return;
+    const std::string item = choose_cash_item(worker_->Connection());
+    if (item.empty()) return;
     const std::string& field = ADOTable1_->columns()[std::size_t(column - 1)].field;
-    ADOTable1_->post_row(row, {{field, chooser.chosen()}});
+    ADOTable1_->post_row(row, {{field, item}});
 }
 
 void Tfminfo::EjunDBGrid2DblClick() {
     const int left = left_row();
     const int right = right_row();
     if (left < 0 || right < 0) return;
-    JetTableModel::Fields fields;
-    for (const char* field : kTemplateFields) fields.emplace_back(field, ADOTable2_->value(right, field));
-    ADOTable1_->post_row(left, fields);
+    copy_template_row(*ADOTable2_, right, *ADOTable1_, left, false);
 }
 
 void Tfminfo::Button1Click() {
