@@ -1,7 +1,9 @@
-// The web-page items and the handlers that no control names.
+// The ledger program, the web-page items and the handlers that no control
+// names.
 
 #include "addin/addin_module.h"
 #include "addin/work_steps.h"
+#include "engine/project_info.h"
 #include "os/os.h"
 
 #include <cstdlib>
@@ -23,6 +25,15 @@ void open_web_page() {
 }
 
 }  // namespace
+
+// The ledger program lies beside the add-in and finds the current project
+// itself; the add-in neither waits for it nor tells a failed start.
+void TAddInModule::pzb_toexcel() {
+    try {
+        os::start_program(engine::apppath / "ledgerscope");
+    } catch (const os::Error&) {
+    }
+}
 
 void TAddInModule::adxCommandBar1Controls0Controls21Click() { open_web_page(); }
 

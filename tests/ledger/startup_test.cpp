@@ -1,0 +1,149 @@
+// Start-up on the project marked current and the project switch.
+
+#include "ledger_fixture.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+using namespace ledger_test;
+
+constexpr const char* kNoDatabase = "info: 数据库不存在，或者项目建立错误 ";
+
+using LedgerStartUp = LedgerTest;
+
+TEST_F(LedgerStartUp, ShowsTheBusyProjectsGeneralLedgerMemoAndWorkbooks) {
+    write_file(folder / "货币资金.xlsx", "x");
+    write_file(folder / "旧底稿.xls", "x");
+    write_file(folder / "说明.txt", "x");
+    open_window();
+    EXPECT_EQ(window->windowTitle().toStdString(), "总账-明细账-凭证系统");
+    EXPECT_EQ(text("lblid"), "0001");
+    EXPECT_EQ(text("lblname"), "测试项目");
+    QTableView& gl = grid("ejunkmyeb");
+    EXPECT_EQ(column_texts(gl, 0), (Rows{"1001", "1002", "1122", "2202"}));
+    EXPECT_EQ(column_texts(gl, 1), (Rows{"库存现金", "银行存款", "应收账款", "应付账款"}));
+    EXPECT_EQ(column_texts(gl, 3), (Rows{"-20.00", "1,234.50", "", ""}));
+    EXPECT_EQ(column_texts(gl, 6), (Rows{"", "1,934.50", "", ""}));
+    EXPECT_EQ(gl.model()->headerData(4, Qt::Horizontal).toString().toStdString(), "借方发生");
+    EXPECT_EQ(gl.columnWidth(1), 200);
+    EXPECT_EQ(gl.currentIndex().row(), 0);
+    EXPECT_EQ(visible_pages(), (Rows{"总    账  ", "项目备忘录"}));
+    EXPECT_EQ(text("lblTITLE2BZ"), "");
+    EXPECT_EQ(w<QPlainTextEdit>("mmo1").toPlainText().toStdString(), "第一行");
+    auto& files = w<QListWidget>("fllst1");
+    ASSERT_EQ(files.count(), 2);
+    EXPECT_EQ(files.item(0)->text().toStdString(), "旧底稿.xls");
+    EXPECT_EQ(files.item(1)->text().toStdString(), "货币资金.xlsx");
+    EXPECT_TRUE(w<QPushButton>("btnok").isEnabled());
+    EXPECT_EQ(boxes(), Rows{});
+}
+
+TEST_F(LedgerStartUp, OfTwoBusyRowsTheFirstWinsAndTheOtherLosesItsMark) {
+    run_sql(home / "dginfo.mdb", {"update 底稿单位 set ISBUSY=true"});
+    open_window();
+    EXPECT_EQ(window->project_id(), "0001");
+    EXPECT_EQ(busy(), Rows{"0001"});
+}
+
+TEST_F(LedgerStartUp, WithoutABusyProjectOrItsDatabaseTheViewsStayEmpty) {
+    struct Case {
+        const char* name;
+        const char* busy_row;  // the xmid marked busy, "" for none
+        bool database;
+    };
+    for (const Case& c : {Case{"no busy row", "", true}, Case{"no database", "0002", false}}) {
+        SCOPED_TRACE(c.name);
+        messages->clear_log();
+        if (!c.database) fs::remove(second / "dg.mdb");
+        run_sql(home / "dginfo.mdb", {"update 底稿单位 set ISBUSY=(xmid='" + std::string(c.busy_row) + "')"});
+        open_window();
+        EXPECT_EQ(boxes(), Rows{kNoDatabase});
+        EXPECT_EQ(grid("ejunkmyeb").model()->rowCount(), 0);
+    }
+}
+
+TEST_F(LedgerStartUp, AMissingProjectListReachesTheErrorBox) {
+    registry.reset();
+    fs::remove(home / "dginfo.mdb");
+    open_window();
+    ASSERT_FALSE(messages->log().empty());
+    EXPECT_EQ(messages->log().front().kind, ui::Kind::error);
+    EXPECT_EQ(grid("ejunkmyeb").model()->rowCount(), 0);
+    EXPECT_EQ(text("lblid"), "");
+}
+
+TEST_F(LedgerStartUp, AProjectWithoutCodeLengthListsNothingUntilItIsSwitchedTo) {
+    struct Case {
+        const char* name;
+        Rows statements;  // on project 0002's dg.mdb
+        const char* kmlen;
+        Rows listed;
+    };
+    for (const Case& c : {Case{"measured", {}, "4", {"2202"}},
+                          // A row without a code makes the shortest code 0.
+                          Case{"empty code", {"insert into DG7 (xmid, 代码, 科目名称) values ('0002', '', '无码')"}, "0", {}}}) {
+        SCOPED_TRACE(c.name);
+        run_sql(second / "dg.mdb", c.statements);
+        run_sql(home / "dginfo.mdb", {"update 底稿单位 set ISBUSY=(xmid='0002')", "update 底稿单位 set kmlen=0 where xmid='0002'"});
+        open_window();
+        EXPECT_EQ(window->project_id(), "0002");
+        EXPECT_EQ(grid("ejunkmyeb").model()->rowCount(), 0);
+        // Cancelling the dialog keeps the project and measures its codes.
+        messages->on_form("fmopendw", [](QDialog& form) { form.reject(); });
+        window->btn8Click();
+        EXPECT_EQ(registry_values("select kmlen from 底稿单位 where xmid='0002'"), Rows{c.kmlen});
+        EXPECT_EQ(column_texts(grid("ejunkmyeb"), 0), c.listed);
+        EXPECT_EQ(w<QPlainTextEdit>("mmo1").toPlainText().toStdString(), "乙的备忘");
+    }
+}
+
+using LedgerProjectSwitch = LedgerTest;
+
+TEST_F(LedgerProjectSwitch, ChoosingAProjectMovesTheMarkAndTheViews) {
+    open_window();
+    double_click(grid("ejunkmyeb"), 1, 0);
+    messages->on_form("fmopendw", [](QDialog& form) {
+        auto& list = child<QTableView>(form, "dbgrid2");
+        list.setCurrentIndex(list.model()->index(1, 0));
+        child<QPushButton>(form, "btn1").click();
+    });
+    w<QPushButton>("btn8").click();
+    EXPECT_EQ(busy(), Rows{"0002"});
+    EXPECT_EQ(engine::curxminfo.xmid, "0002");
+    EXPECT_EQ(text("lblid"), "0002");
+    EXPECT_EQ(text("lblname"), "项目二");
+    EXPECT_EQ(column_texts(grid("ejunkmyeb"), 0), Rows{"2202"});
+    EXPECT_EQ(visible_pages(), (Rows{"总    账  ", "项目备忘录"}));
+    EXPECT_EQ(page("pgc1"), "总    账  ");
+    // The detail grid keeps the columns it had.
+    EXPECT_EQ(grid("ejundbgrid2").model()->columnCount(), 11);
+}
+
+TEST_F(LedgerProjectSwitch, CancellingTakesTheProjectTheAddinMadeCurrent) {
+    open_window();
+    run_sql(home / "dginfo.mdb", {"update 底稿单位 set ISBUSY=(xmid='0002')"});
+    messages->on_form("fmopendw", [](QDialog& form) { form.reject(); });
+    window->btn8Click();
+    EXPECT_EQ(window->project_id(), "0002");
+    EXPECT_EQ(column_texts(grid("ejunkmyeb"), 0), Rows{"2202"});
+}
+
+TEST_F(LedgerProjectSwitch, ToAProjectWithoutDatabaseTellsAndShowsNothing) {
+    open_window();
+    fs::remove(second / "dg.mdb");
+    run_sql(home / "dginfo.mdb", {"update 底稿单位 set kmlen=4 where xmid='0002'"});
+    messages->on_form("fmopendw", [](QDialog& form) {
+        auto& list = child<QTableView>(form, "dbgrid2");
+        list.setCurrentIndex(list.model()->index(1, 0));
+        child<QPushButton>(form, "btn1").click();
+    });
+    window->btn8Click();
+    EXPECT_EQ(boxes(), Rows{kNoDatabase});
+    EXPECT_EQ(window->project_id(), "0002");
+    EXPECT_EQ(grid("ejunkmyeb").model()->rowCount(), 0);
+}
+
+}  // namespace
