@@ -78,14 +78,31 @@ public:
     void adxRibbonTab1Controls0Controls5Controls2Click();  // 开发者测试接口
 
     // --- Sheet tools and fit-to-page printing (sheet_tools.cpp)
+    void adxRibbonTab1Controls0Controls5Controls0Click();  // 预览当前表（自适应纸张大小）
+    void adxRibbonTab1Controls0Controls5Controls1Click();  // 打印当前表（自适应纸张大小）
+    void adxRibbonTab1Controls0Controls5Controls3Click();  // 自适应打印当前文件中可见表
+    void adxRibbonTab1Controls0Controls1Controls5Click();  // 规范表头表尾
+    void adxRibbonTab1Controls0Controls1Controls6Click();  // 当前表复制到(科目表样9列...)
+    void adxRibbonTab1Controls0Controls1Controls7Click();  // 自动标识借贷方向
 
     // --- Batch print and merge tools (batch_tools.cpp)
+    void adxRibbonTab1Controls0Controls5Controls4Click();  // 选择多表或多文件批量打印
+    void adxRibbonTab1Controls0Controls8Controls0Click();  // 多个EXCEL文件合并为一个
+    void adxRibbonTab1Controls0Controls8Controls1Click();  // 多个SHEET合并为一个SHEET
 
     // --- Trial balance and cash flow (cash_flow.cpp)
+    void adxRibbonTab1Controls0Controls6Controls0Click();  // 试算平衡表 (trial_balance.cpp)
+    void moneysheet();  // 编制现金流量表
 
     // --- Confirmation letters (letters.cpp)
+    void adxRibbonTab1Controls0Controls6Controls1Click();  //     填写银行函证数据
+    void adxRibbonTab1Controls0Controls6Controls2Click();  //     填写企业询证函数据
+    void adxRibbonTab1Controls2Controls2Controls3Click();  //     填写交易询证函数据
+    void adxRibbonTab1Controls0Controls6Controls4Click();  //     填写信封信息
+    void adxRibbonTab1Controls0Controls6Controls5Click();  // 函证第二步  生成WORD函证文档
 
     // --- The ledger program, web pages and handlers no control uses (tools.cpp)
+    void pzb_toexcel();  // 第三步  总账系统及抽凭
     void adxCommandBar1Controls0Controls21Click();  // 升级最新版本
     void adxRibbonTab1Controls2Controls1Click();    // 最新版下载
     void adxRibbonTab1Controls2Controls2Click();    // Excel附注生成WORD附注工具下载

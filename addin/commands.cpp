@@ -79,10 +79,27 @@ const std::vector<Command>& commands() {
         {"adxCommandBar1Controls0Controls10Click", &M::adxCommandBar1Controls0Controls10Click},
         {"adxRibbonTab1Controls0Controls5Controls2Click", &M::adxRibbonTab1Controls0Controls5Controls2Click},
         // Sheet tools and fit-to-page printing.
+        {"adxRibbonTab1Controls0Controls5Controls0Click", &M::adxRibbonTab1Controls0Controls5Controls0Click},
+        {"adxRibbonTab1Controls0Controls5Controls1Click", &M::adxRibbonTab1Controls0Controls5Controls1Click},
+        {"adxRibbonTab1Controls0Controls5Controls3Click", &M::adxRibbonTab1Controls0Controls5Controls3Click},
+        {"adxRibbonTab1Controls0Controls1Controls5Click", &M::adxRibbonTab1Controls0Controls1Controls5Click},
+        {"adxRibbonTab1Controls0Controls1Controls6Click", &M::adxRibbonTab1Controls0Controls1Controls6Click},
+        {"adxRibbonTab1Controls0Controls1Controls7Click", &M::adxRibbonTab1Controls0Controls1Controls7Click},
         // Batch print and merge tools.
+        {"adxRibbonTab1Controls0Controls5Controls4Click", &M::adxRibbonTab1Controls0Controls5Controls4Click},
+        {"adxRibbonTab1Controls0Controls8Controls0Click", &M::adxRibbonTab1Controls0Controls8Controls0Click},
+        {"adxRibbonTab1Controls0Controls8Controls1Click", &M::adxRibbonTab1Controls0Controls8Controls1Click},
         // Trial balance and cash flow.
+        {"adxRibbonTab1Controls0Controls6Controls0Click", &M::adxRibbonTab1Controls0Controls6Controls0Click},
+        {"moneysheet", &M::moneysheet},
         // Confirmation letters.
+        {"adxRibbonTab1Controls0Controls6Controls1Click", &M::adxRibbonTab1Controls0Controls6Controls1Click},
+        {"adxRibbonTab1Controls0Controls6Controls2Click", &M::adxRibbonTab1Controls0Controls6Controls2Click},
+        {"adxRibbonTab1Controls2Controls2Controls3Click", &M::adxRibbonTab1Controls2Controls2Controls3Click},
+        {"adxRibbonTab1Controls0Controls6Controls4Click", &M::adxRibbonTab1Controls0Controls6Controls4Click},
+        {"adxRibbonTab1Controls0Controls6Controls5Click", &M::adxRibbonTab1Controls0Controls6Controls5Click},
         // The ledger program, web pages and handlers no control uses.
+        {"pzb_toexcel", &M::pzb_toexcel},
         {"adxCommandBar1Controls0Controls21Click", &M::adxCommandBar1Controls0Controls21Click},
         {"adxRibbonTab1Controls2Controls1Click", &M::adxRibbonTab1Controls2Controls1Click},
         {"adxRibbonTab1Controls2Controls2Click", &M::adxRibbonTab1Controls2Controls2Click},

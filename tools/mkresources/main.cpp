@@ -7,12 +7,18 @@
 //       (table dgfileinfo), in the set's folder under ADDIN_DIR.
 //   mkresources samples SAMPLES.txt OUT_DIR
 //       The sample workbooks of the import layouts.
+//   mkresources letters LETTERS.txt OUT_DIR
+//       The confirmation lists and their letter templates.
+//   mkresources reports REPORTS.txt OUT_DIR
+//       The trial-balance and statements workbooks projects start from.
 
 #include <iostream>
 #include <set>
 #include <string>
 
+#include "letter_books.h"
 #include "paper_sheets.h"
+#include "report_books.h"
 #include "sample_books.h"
 #include "template_sets.h"
 
@@ -40,6 +46,18 @@ int sample_books(const std::filesystem::path& description, const std::filesystem
     return 0;
 }
 
+int letter_books(const std::filesystem::path& description, const std::filesystem::path& out_dir) {
+    std::filesystem::create_directories(out_dir);
+    for (const auto& letter : letters::read_letters(description)) letters::write_letter(letter, out_dir);
+    return 0;
+}
+
+int report_books(const std::filesystem::path& description, const std::filesystem::path& out_dir) {
+    std::filesystem::create_directories(out_dir);
+    for (const auto& book : reports::read_books(description)) reports::write_book(book, out_dir / book.file);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,10 +65,12 @@ int main(int argc, char** argv) {
     try {
         if (command == "papers" && argc == 4) return papers(argv[2], argv[3]);
         if (command == "samples" && argc == 4) return sample_books(argv[2], argv[3]);
+        if (command == "letters" && argc == 4) return letter_books(argv[2], argv[3]);
+        if (command == "reports" && argc == 4) return report_books(argv[2], argv[3]);
     } catch (const std::exception& e) {
         std::cerr << "mkresources: " << e.what() << "\n";
         return 1;
     }
-    std::cerr << "usage: mkresources papers ADDIN_DIR SHEETS.txt | samples SAMPLES.txt OUT_DIR\n";
+    std::cerr << "usage: mkresources papers ADDIN_DIR SHEETS.txt | samples SAMPLES.txt OUT_DIR | letters LETTERS.txt OUT_DIR | reports REPORTS.txt OUT_DIR\n";
     return 2;
 }
