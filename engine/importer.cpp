@@ -178,7 +178,7 @@ bool DGImport::Replace(const std::function<bool()>& body) {
     bool done = false;
     std::string failure;
     try {
-        jet::Transaction transaction(connection_);
+        jet::Transaction transaction(connection_, true);
         done = body() && !failed_;
         if (done) transaction.commit();
     } catch (const std::exception& e) {

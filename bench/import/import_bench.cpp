@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -152,6 +153,16 @@ void import(const fs::path& file, const std::function<bool(engine::DGImport&)>& 
     if (!run(importer)) throw std::runtime_error("the import failed: " + (messages->log().empty() ? std::string() : messages->log().back().text));
 }
 
+// The fastest of a few runs: a shared machine's load only ever adds time.
+Measure best_of(int runs, const std::function<void()>& work) {
+    Measure best = in_child(work);
+    for (int i = 1; i < runs; ++i) {
+        const Measure m = in_child(work);
+        if (m.seconds < best.seconds) best = m;
+    }
+    return best;
+}
+
 void report(const char* what, const Measure& read, const Measure& imported) {
     std::printf("%s\n", what);
     std::printf("  plain read : %6.2f s   cpu %6.2f s   peak %6.0f MB\n", read.seconds, read.cpu_seconds, read.peak_mb);
@@ -165,6 +176,7 @@ int main(int argc, char** argv) {
     try {
         const int balance_rows = argc > 1 ? std::stoi(argv[1]) : 20000;
         const int voucher_lines = argc > 2 ? std::stoi(argv[2]) : 1000000;
+        const int runs = argc > 3 ? std::stoi(argv[3]) : 3;
         const fs::path dir = fs::temp_directory_path() / ("import_bench_" + std::to_string(getpid()));
         fs::create_directories(dir);
         engine::apppath = dir;
@@ -193,15 +205,23 @@ int main(int argc, char** argv) {
         std::printf("files written in %.1f s: balance %.1f MB, vouchers %.1f MB\n", written.seconds,
                     fs::file_size(balance) / 1e6, fs::file_size(vouchers) / 1e6);
 
-        const Measure balance_read = in_child([&] { plain_read(balance); });
+        std::printf("best of %d runs each\n", runs);
+        const Measure balance_read = best_of(runs, [&] { plain_read(balance); });
         const Measure balance_import =
-            in_child([&] { import(balance, [](engine::DGImport& i) { return i.ImportSevenColumn(); }); });
+            best_of(runs, [&] { import(balance, [](engine::DGImport& i) { return i.ImportSevenColumn(); }); });
         report(("7-column balance table, " + std::to_string(balance_rows) + " rows").c_str(), balance_read,
                balance_import);
-        const Measure voucher_read = in_child([&] { plain_read(vouchers); });
+        const Measure voucher_read = best_of(runs, [&] { plain_read(vouchers); });
         const Measure voucher_import =
-            in_child([&] { import(vouchers, [](engine::DGImport& i) { return i.ImportVouchers(); }); });
+            best_of(runs, [&] { import(vouchers, [](engine::DGImport& i) { return i.ImportVouchers(); }); });
         report(("voucher sheet, " + std::to_string(voucher_lines) + " lines").c_str(), voucher_read, voucher_import);
+        const Measure both_read{balance_read.seconds + voucher_read.seconds,
+                                balance_read.cpu_seconds + voucher_read.cpu_seconds,
+                                std::max(balance_read.peak_mb, voucher_read.peak_mb)};
+        const Measure both_import{balance_import.seconds + voucher_import.seconds,
+                                  balance_import.cpu_seconds + voucher_import.cpu_seconds,
+                                  std::max(balance_import.peak_mb, voucher_import.peak_mb)};
+        report("both: the balance table, then the vouchers", both_read, both_import);
         fs::remove_all(dir);
     } catch (const std::exception& e) {
         std::cerr << "import_bench: " << e.what() << '\n';

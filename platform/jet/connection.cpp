@@ -341,10 +341,39 @@ void compact_database(const std::filesystem::path& file) { copy_database(file, f
 
 // --- transactions: a savepoint when one is open already
 
-Transaction::Transaction(Connection connection) : connection_(std::move(connection)) {
+namespace {
+
+// Sets the file's journal mode; true when the file is in that mode
+// afterwards (leaving WAL needs the only connection on the file).
+bool set_journal_mode(sqlite3* db, const char* mode) {
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = std::string("PRAGMA journal_mode=") + mode;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
+    bool done = false;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* now = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        done = now && text::iequals(now, mode);
+    }
+    sqlite3_finalize(st);
+    return done;
+}
+
+}  // namespace
+
+Transaction::Transaction(Connection connection, bool bulk) : connection_(std::move(connection)) {
     sqlite3* db = connection_.state()->handle("BEGIN");
     nested_ = !sqlite3_get_autocommit(db);
-    exec_plain(db, nested_ ? "SAVEPOINT jet_transaction" : "BEGIN IMMEDIATE");
+    if (bulk && !nested_ && set_journal_mode(db, "DELETE")) {
+        journaled_ = true;
+        // A rollback journal needs full syncs to survive a power cut.
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    try {
+        exec_plain(db, nested_ ? "SAVEPOINT jet_transaction" : "BEGIN IMMEDIATE");
+    } catch (...) {
+        end_journal();
+        throw;
+    }
 }
 
 Transaction::~Transaction() {
@@ -354,11 +383,21 @@ Transaction::~Transaction() {
         sqlite3_exec(db, "ROLLBACK TO jet_transaction; RELEASE jet_transaction", nullptr, nullptr, nullptr);
     else
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    end_journal();
 }
 
 void Transaction::commit() {
     exec_plain(connection_.state()->handle("COMMIT"), nested_ ? "RELEASE jet_transaction" : "COMMIT");
     done_ = true;
+    end_journal();
+}
+
+void Transaction::end_journal() {
+    if (!journaled_ || !connection_.is_open()) return;
+    journaled_ = false;
+    sqlite3* db = connection_.state()->db;
+    set_journal_mode(db, "WAL");
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 }
 
 }  // namespace jet

@@ -173,16 +173,23 @@ void compact_database(const std::filesystem::path& file);
 // All-or-nothing work on one connection: rolls back unless committed.
 class Transaction {
 public:
-    explicit Transaction(Connection connection);
+    // bulk: a large load. When the connection is the only one on its file,
+    // the load goes through a rollback journal, written once instead of into
+    // the WAL and again at its checkpoint; the file is back in WAL when the
+    // transaction ends. With other connections on the file nothing changes.
+    explicit Transaction(Connection connection, bool bulk = false);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
 
 private:
+    void end_journal();
+
     Connection connection_;
     bool nested_ = false;
     bool done_ = false;
+    bool journaled_ = false;
 };
 
 // Shorthands of field(name).as_...() for the classes that read fields.

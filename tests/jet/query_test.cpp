@@ -217,4 +217,30 @@ TEST(Connection, TransactionsAreAllOrNothing) {
     EXPECT_EQ(rows(c, "select x from a"), std::vector<std::string>{"1"});
 }
 
+TEST(Connection, ABulkTransactionSkipsTheWalOnlyWhenItsConnectionIsAlone) {
+    jet_test::ScratchDir dir;
+    const auto file = dir.path() / "dg.mdb";
+    const auto wal = [&] { return std::filesystem::exists(file.string() + "-wal"); };
+    jet::Connection c = jet_test::make_database(file, "create table a (x INTEGER)");
+    c.execute("insert into a (x) values (1)");
+    ASSERT_TRUE(wal());
+    {
+        jet::Transaction load(c, true);
+        EXPECT_FALSE(wal()) << "alone on the file: written through a rollback journal";
+        c.execute("insert into a (x) values (2)");
+    }  // rolled back
+    c.execute("insert into a (x) values (3)");
+    EXPECT_TRUE(wal()) << "back in WAL after the load";
+
+    jet::Connection other;
+    other.open(c.connection_string());
+    {
+        jet::Transaction load(c, true);
+        c.execute("insert into a (x) values (4)");
+        EXPECT_TRUE(wal()) << "another connection keeps the file in WAL";
+        load.commit();
+    }
+    EXPECT_EQ(rows(other, "select x from a"), (std::vector<std::string>{"1", "3", "4"}));
+}
+
 }  // namespace
