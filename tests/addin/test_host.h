@@ -18,9 +18,15 @@ namespace addin_test {
 
 class TestHost final : public com::Host {
 public:
+    TestHost() = default;
+    // A host over an application and doubles the test already holds.
+    TestHost(xl::Application& application, std::shared_ptr<ui::ScriptedServices> messages,
+             std::shared_ptr<os::RecordingDesktop> desk = std::make_shared<os::RecordingDesktop>())
+        : messages(std::move(messages)), desk(std::move(desk)), borrowed_(&application) {}
+
     xl::Application& application() override {
         if (on_application) on_application();
-        return app;
+        return borrowed_ ? *borrowed_ : app;
     }
     com::Ribbon& ribbon() override { return ribbon_; }
     com::CommandBars& command_bars() override { return bars; }
@@ -33,6 +39,9 @@ public:
     std::shared_ptr<ui::ScriptedServices> messages = std::make_shared<ui::ScriptedServices>();
     std::shared_ptr<os::RecordingDesktop> desk = std::make_shared<os::RecordingDesktop>();
     std::function<void()> on_application;
+
+private:
+    xl::Application* borrowed_ = nullptr;
 };
 
 }  // namespace addin_test

@@ -3,10 +3,8 @@
 
 #include "addin/addin_module.h"
 #include "addin/trial_balance.h"
-#include "com/addin.h"
-#include "com/command_bars.h"
-#include "com/ribbon.h"
 #include "forms_fixture.h"
+#include "test_host.h"
 #include "os/os.h"
 #include "xl/xl.h"
 
@@ -15,24 +13,6 @@ namespace {
 using namespace forms_test;
 
 constexpr const char* kNotInstalled = "plain: 试算平衡表没被正确安装或已被打开 ，请检查！";
-
-class Host final : public com::Host {
-public:
-    Host(xl::Application& excel, std::shared_ptr<ui::ScriptedServices> messages)
-        : excel_(excel), messages_(std::move(messages)) {}
-    xl::Application& application() override { return excel_; }
-    com::Ribbon& ribbon() override { return ribbon_; }
-    com::CommandBars& command_bars() override { return bars_; }
-    std::shared_ptr<ui::Services> message_services() override { return messages_; }
-    std::shared_ptr<os::Desktop> desktop() override { return desktop_; }
-
-private:
-    xl::Application& excel_;
-    std::shared_ptr<ui::ScriptedServices> messages_;
-    com::Ribbon ribbon_;
-    com::CommandBars bars_;
-    std::shared_ptr<os::RecordingDesktop> desktop_ = std::make_shared<os::RecordingDesktop>();
-};
 
 class TrialBalance : public FormsTest {
 protected:
@@ -202,7 +182,7 @@ protected:
     }
     void click() { ASSERT_TRUE(module->invoke("adxRibbonTab1Controls0Controls6Controls0Click")); }
 
-    Host host{excel, messages};
+    addin_test::TestHost host{excel, messages};
     com::Ptr<addin::TAddInModule> module;
 };
 

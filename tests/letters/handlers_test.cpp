@@ -3,8 +3,8 @@
 // warnings, and a whole run on a saved list.
 
 #include "../addin/addin_fixture.h"
+#include "../addin/test_host.h"
 #include "addin/addin_module.h"
-#include "com/addin.h"
 #include "letters_fixture.h"
 
 namespace {
@@ -23,24 +23,6 @@ constexpr const char* kNoWorkbook = "无正在使用的EXCEL文件，请打开�
 constexpr const char* kLetters = "adxRibbonTab1Controls0Controls6Controls5Click";
 
 // The host the add-in is connected to: the fixture's application and doubles.
-class Host final : public com::Host {
-public:
-    Host(xl::Application& app, std::shared_ptr<ui::ScriptedServices> messages, std::shared_ptr<os::RecordingDesktop> desk)
-        : app_(app), messages_(std::move(messages)), desk_(std::move(desk)) {}
-    xl::Application& application() override { return app_; }
-    com::Ribbon& ribbon() override { return ribbon_; }
-    com::CommandBars& command_bars() override { return bars_; }
-    std::shared_ptr<ui::Services> message_services() override { return messages_; }
-    std::shared_ptr<os::Desktop> desktop() override { return desk_; }
-
-private:
-    xl::Application& app_;
-    com::Ribbon ribbon_;
-    com::CommandBars bars_;
-    std::shared_ptr<ui::ScriptedServices> messages_;
-    std::shared_ptr<os::RecordingDesktop> desk_;
-};
-
 class LetterCommands : public LettersTest {
 protected:
     void SetUp() override {
@@ -72,7 +54,7 @@ protected:
         return book;
     }
 
-    Host host{app, messages, desk};
+    addin_test::TestHost host{app, messages, desk};
     com::Ptr<addin::TAddInModule> module;
 };
 
