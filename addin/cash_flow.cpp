@@ -1,4 +1,4 @@
-// The trial-balance and cash-flow commands.
+// The cash-flow command.
 
 #include "addin/addin_module.h"
 #include "addin/fcash.h"
