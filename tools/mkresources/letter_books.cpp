@@ -1,12 +1,12 @@
 #include "letter_books.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
+#include "description.h"
 #include "text/text.h"
 #include "xl/xl.h"
 
@@ -124,16 +124,10 @@ void write_template(const Letter& letter, const std::filesystem::path& file) {
 }  // namespace
 
 std::vector<Letter> read_letters(const std::filesystem::path& description) {
-    std::ifstream in(description, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + description.string());
     std::vector<Letter> out;
-    std::string raw;
-    for (int number = 1; std::getline(in, raw); ++number) {
-        const std::string line = text::trim(raw);
-        if (line.empty() || line[0] == '#') continue;
-        const auto fail = [&] {
-            throw std::runtime_error(description.string() + ", line " + std::to_string(number) + ": " + raw);
-        };
+    for (const DescriptionLine& entry : description_lines(description)) {
+        const std::string& line = entry.text;
+        const auto fail = [&] { entry.fail(); };
         const auto space = line.find(' ');
         const std::string verb = line.substr(0, space);
         const std::string rest = space == std::string::npos ? "" : text::trim(line.substr(space + 1));

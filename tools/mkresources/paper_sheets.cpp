@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "description.h"
 #include "text/text.h"
 #include "xl/xl.h"
 
@@ -36,15 +37,12 @@ constexpr double a4_portrait_width = 100;       // characters that fit across a 
 
 Description parse_description(std::string_view content) {
     Description d;
-    std::istringstream in{std::string(content)};
-    std::string raw;
-    for (int number = 1; std::getline(in, raw); ++number) {
-        std::string line = text::trim(raw);
-        if (line.empty() || line[0] == '#') continue;
+    for (const DescriptionLine& entry : description_lines(content, "sheet description")) {
+        const std::string& line = entry.text;
         auto space = line.find(' ');
         std::string verb = line.substr(0, space);
         auto f = split_fields(space == std::string::npos ? "" : std::string_view(line).substr(space + 1));
-        auto fail = [&] { throw std::runtime_error("sheet description, line " + std::to_string(number) + ": " + raw); };
+        auto fail = [&] { entry.fail(); };
         auto need = [&](std::size_t n) { if (f.size() != n) fail(); };
         auto number_of = [&](const std::string& s) {
             auto v = text::try_str_to_float(s);

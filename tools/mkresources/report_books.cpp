@@ -1,10 +1,10 @@
 #include "report_books.h"
 
-#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
 
+#include "description.h"
 #include "text/text.h"
 #include "xl/xl.h"
 
@@ -82,13 +82,9 @@ const std::map<std::string, Directive> directives = {
 }  // namespace
 
 std::vector<Book> read_books(const std::filesystem::path& description) {
-    std::ifstream in(description, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + description.string());
     std::vector<Book> books;
-    std::string raw;
-    for (int number = 1; std::getline(in, raw); ++number) {
-        const std::string line = text::trim(raw);
-        if (line.empty() || line[0] == '#') continue;
+    for (const DescriptionLine& entry : description_lines(description)) {
+        const std::string& line = entry.text;
         const auto [word, rest] = split_word(line);
         const bool in_sheet = !books.empty() && !books.back().sheets.empty();
         if (word == "book" && !rest.empty())
@@ -98,7 +94,7 @@ std::vector<Book> read_books(const std::filesystem::path& description) {
         else if (directives.count(word) && in_sheet)
             books.back().sheets.back().lines.push_back(line);
         else
-            throw std::runtime_error(description.string() + ", line " + std::to_string(number) + ": " + raw);
+            entry.fail();
     }
     return books;
 }

@@ -1,11 +1,11 @@
 #include "sample_books.h"
 
-#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
 
 #include "demo_ledger.h"
+#include "description.h"
 #include "text/text.h"
 #include "xl/xl.h"
 
@@ -22,14 +22,10 @@ const std::map<std::string, Filler> fillers = {
 }  // namespace
 
 std::vector<Book> read_books(const std::filesystem::path& description) {
-    std::ifstream in(description, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + description.string());
     std::vector<Book> books;
-    std::string raw;
-    for (int number = 1; std::getline(in, raw); ++number) {
-        std::string line = text::trim(raw);
-        if (line.empty() || line[0] == '#') continue;
-        auto fail = [&] { throw std::runtime_error(description.string() + ", line " + std::to_string(number) + ": " + raw); };
+    for (const DescriptionLine& entry : description_lines(description)) {
+        const std::string& line = entry.text;
+        auto fail = [&] { entry.fail(); };
         if (line.starts_with("book ")) {
             Book b;
             std::string rest = line.substr(5);
