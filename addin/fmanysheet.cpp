@@ -29,7 +29,6 @@ constexpr std::string_view kAskDelete = "确定要删除选定的文件吗，按
 constexpr std::string_view kAskValues = "确定要继续将所选表格内的所有公式转化为值吗》";
 constexpr std::string_view kFormulasDone = "所选文件中所有公式已全部转化为值了";
 constexpr std::string_view kLinksDone = "所选文件中的所有含表外链接的公式已全部转化为值了";
-constexpr std::string_view kNotCalculated = "个公式尚未计算出结果，仍保留为公式，其余公式已转化为值了";
 
 // The buttons each mode shows; a merge mode's one button moves into the
 // place of a print button.
@@ -264,7 +263,6 @@ void Tfmmanysheet::BitBtn6Click() {
 void Tfmmanysheet::formulas_to_values(bool outside_links_only, std::string_view done) {
     if (!ui::ask_ok_cancel(ui::Ask::confirmation, kAskValues)) return;
     xl::Sheets& sheets = excel().active_workbook().sheets();
-    int unknown = 0;
     for (int p = 1; p <= sheets.count(); ++p) {
         if (!list_->ticked(p - 1)) continue;
         const xl::Range used = sheets[p].used_range();
@@ -273,17 +271,10 @@ void Tfmmanysheet::formulas_to_values(bool outside_links_only, std::string_view 
                 const xl::Range cell = sheets[p].cells(r, c);
                 if (!cell.has_formula()) continue;
                 if (outside_links_only && cell.formula().find('!') == std::string::npos) continue;
-                // A formula nobody has calculated yet has no value to keep:
-                // writing its empty value would lose it.
-                const xl::Value value = cell.value();
-                if (value.empty()) {
-                    ++unknown;
-                    continue;
-                }
-                cell.set_value(value);
+                cell.set_value(cell.value());
             }
     }
-    ui::ShowInfo(unknown ? "有" + std::to_string(unknown) + std::string(kNotCalculated) : std::string(done));
+    ui::ShowInfo(std::string(done));
     accept();
 }
 

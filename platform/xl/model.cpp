@@ -1,5 +1,6 @@
 // Application, workbooks, sheets: the containers of the object model.
 
+#include "xl/calculation.h"
 #include "xl/model_ops.h"
 #include "xl/number_format.h"
 #include "xl/package.h"
@@ -148,7 +149,7 @@ void follow_shift(Worksheet& sheet, const Shift& shift) {
     rewrite_formulas(sheet.workbook().data(), [&](std::string_view formula, const std::string& host) {
         return shift_references(formula, host, shift);
     });
-    touch(sheet.workbook());
+    touch_structure(sheet.workbook());
 }
 
 }  // namespace
@@ -288,7 +289,8 @@ void Workbooks::close_all() {
 
 // --- Workbook ---------------------------------------------------------------------------
 
-Workbook::Workbook(Application& app, std::unique_ptr<BookData> data) : app_(&app), data_(std::move(data)), sheets_(*this) {}
+Workbook::Workbook(Application& app, std::unique_ptr<BookData> data)
+    : app_(&app), data_(std::move(data)), sheets_(*this), calculation_(std::make_unique<Calculation>(*this)) {}
 Workbook::~Workbook() = default;
 
 std::string Workbook::name() const { return data_->name; }
@@ -308,6 +310,8 @@ void Workbook::save_as(const std::filesystem::path& path) {
     if (auto other = app_->workbooks().find(target); other && other != this)
         throw Error("不能以打开的工作簿 " + other->name() + " 的名称保存");
     data_->macro_enabled = text::lower_ascii(target.extension().string()) == ".xlsm";
+    // Saved with every formula's value, for readers that do not calculate.
+    calculation_->refresh_all();
     write_workbook(*data_, target);
     data_->path = target;
     data_->name = target.filename().string();
@@ -358,7 +362,7 @@ Worksheet& Sheets::add_next_to(Worksheet& sheet, int offset) {
     auto& added = **data.sheets.insert(position_of(data, sheet) + offset, std::move(created));
     order.apply(&added);
     added.select();
-    touch(*book_);
+    touch_structure(*book_);
     return added;
 }
 
@@ -391,7 +395,7 @@ void Worksheet::set_name(std::string_view name) {
         return rename_sheet_references(formula, old, name);
     });
     data_->name = std::string(name);
-    touch(*book_);
+    touch_structure(*book_);
 }
 
 Visibility Worksheet::visible() const { return data_->visibility; }
@@ -533,7 +537,7 @@ Worksheet& Worksheet::copy_before(Worksheet& other) {
     target_data.names.insert(target_data.names.end(), copied.begin(), copied.end());
     copy.activate();
     copy.select();
-    touch(target);
+    touch_structure(target);
     return copy;
 }
 
@@ -585,7 +589,7 @@ void Worksheet::remove() {
     }
     order.apply(next);
     if (next) next->data().selected = true;
-    touch(*book);
+    touch_structure(*book);
 }
 
 // --- Page set-up -------------------------------------------------------------------

@@ -5,10 +5,32 @@
 #include "xl/book_data.h"
 #include "xl/formula_refs.h"
 
+#include <algorithm>
+
 namespace xl {
+
+// Calls f(row, cell) for every stored cell of the block.
+template <typename F>
+void for_stored(SheetData& sheet, const RangeRef& ref, F f) {
+    auto row = std::lower_bound(sheet.rows.begin(), sheet.rows.end(), ref.first.row,
+                                [](const RowData& r, int i) { return r.index < i; });
+    for (; row != sheet.rows.end() && row->index <= ref.last.row; ++row) {
+        auto cell = std::lower_bound(row->cells.begin(), row->cells.end(), ref.first.column,
+                                     [](const Cell& c, int i) { return c.column < i; });
+        for (; cell != row->cells.end() && cell->column <= ref.last.column; ++cell) f(*row, *cell);
+    }
+}
 
 // Marks the workbook changed and tells the application.
 void touch(Workbook& book);
+// The same after the values or formulas of a block changed: formulas that
+// read them are due again.
+void touch_cells(Worksheet& sheet, const RangeRef& block);
+// The same after sheets were added, removed or renamed, or rows or columns
+// moved: every formula is due again.
+void touch_structure(Workbook& book);
+// The formula cells of a block worked out where due, before they are read.
+void calculate(Worksheet& sheet, const RangeRef& block);
 
 // Rows or columns inserted into or deleted from a sheet, with every formula
 // of the workbook and every defined name following.

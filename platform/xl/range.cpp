@@ -211,18 +211,6 @@ RangeRef bounded(const Range& r) {
     return ref;
 }
 
-// Calls f(row, cell) for every stored cell of the block.
-template <typename F>
-void for_stored(SheetData& sheet, const RangeRef& ref, F f) {
-    auto row = std::lower_bound(sheet.rows.begin(), sheet.rows.end(), ref.first.row,
-                                [](const RowData& r, int i) { return r.index < i; });
-    for (; row != sheet.rows.end() && row->index <= ref.last.row; ++row) {
-        auto cell = std::lower_bound(row->cells.begin(), row->cells.end(), ref.first.column,
-                                     [](const Cell& c, int i) { return c.column < i; });
-        for (; cell != row->cells.end() && cell->column <= ref.last.column; ++cell) f(*row, *cell);
-    }
-}
-
 // The style a position without a cell shows: its row's, else its column's.
 std::uint32_t style_around(const SheetData& sheet, const RowData* row, int column) {
     if (row && row->has_style) return row->style;
@@ -329,7 +317,10 @@ Range Range::columns(int index) const {
 
 // --- contents ---------------------------------------------------------------------------
 
-Value Range::value() const { return cell_value(book_of(*this), sheet_of(*this).find(row(), column())); }
+Value Range::value() const {
+    calculate(*sheet_, cell_range(row(), column()));
+    return cell_value(book_of(*this), sheet_of(*this).find(row(), column()));
+}
 
 void Range::set_value(std::string_view input) const {
     if (input.size() > 1 && input.front() == '=') return set_formula(input);
@@ -351,11 +342,12 @@ void Range::set_value(const Value& value) const {
     if (value.kind == ValueKind::date && !book.styles.is_date(style_at(sheet, row(), column())))
         set_number_format(date_format);
     if (value.kind == ValueKind::empty) prune_rows(sheet, ref);
-    touch(sheet_->workbook());
+    touch_cells(*sheet_, ref);
 }
 
 Block Range::values() const {
     auto ref = bounded(*this);
+    calculate(*sheet_, ref);
     Block block(ref.rows(), ref.columns());
     auto& book = book_of(*this);
     for_stored(sheet_of(*this), ref, [&](RowData& row, Cell& cell) {
@@ -409,7 +401,12 @@ void Range::set_values(const Block& block) const {
         }
     }
     prune_rows(sheet, ref_.first.row, ref_.first.row + block.rows() - 1);
-    touch(sheet_->workbook());
+    if (block.rows() > 0 && block.columns() > 0)
+        touch_cells(*sheet_, cell_range(ref_.first.row, ref_.first.column,
+                                        std::min(max_rows, ref_.first.row + block.rows() - 1),
+                                        std::min(max_columns, ref_.first.column + block.columns() - 1)));
+    else
+        touch(sheet_->workbook());
 }
 
 std::string Range::formula() const { return cell_formula_text(book_of(*this), sheet_of(*this).find(row(), column())); }
@@ -429,7 +426,7 @@ void Range::set_formula(std::string_view formula) const {
             store_value(book, cell, {});
             cell.formula = book.strings.add(text) + 1;
         }
-    touch(sheet_->workbook());
+    touch_cells(*sheet_, ref);
 }
 
 bool Range::has_formula() const {
@@ -437,7 +434,10 @@ bool Range::has_formula() const {
     return cell && cell->formula;
 }
 
-std::string Range::text() const { return cell_text(book_of(*this), sheet_of(*this).find(row(), column())); }
+std::string Range::text() const {
+    calculate(*sheet_, cell_range(row(), column()));
+    return cell_text(book_of(*this), sheet_of(*this).find(row(), column()));
+}
 
 void Range::clear_contents() const {
     auto& sheet = sheet_of(*this);
@@ -446,7 +446,7 @@ void Range::clear_contents() const {
         cell.formula = 0;
     });
     prune_rows(sheet, ref_);
-    touch(sheet_->workbook());
+    touch_cells(*sheet_, ref_);
 }
 
 void Range::clear() const {
@@ -457,7 +457,7 @@ void Range::clear() const {
                m.last.column <= ref_.last.column;
     });
     prune_rows(sheet, ref_);
-    touch(sheet_->workbook());
+    touch_cells(*sheet_, ref_);
 }
 
 // --- formats -----------------------------------------------------------------------------
@@ -638,6 +638,7 @@ void Range::autofit() const {
         });
     };
     auto block = ref_.kind == RangeRef::Kind::cells ? ref_ : bounded(*this);
+    calculate(*sheet_, block);
     if (ref_.kind == RangeRef::Kind::rows) {
         block.first.column = 1;
         for (int i = ref_.first.row; i <= std::min(ref_.last.row, std::max(ref_.first.row, sheet.last_row())); ++i) {
@@ -730,7 +731,7 @@ void Range::merge() const {
     merge.first.row_absolute = merge.first.column_absolute = merge.last.row_absolute = merge.last.column_absolute = false;
     sheet.merges.push_back(merge);
     prune_rows(sheet, ref_);
-    touch(sheet_->workbook());
+    touch_cells(*sheet_, ref_);
 }
 
 void Range::unmerge() const {
@@ -808,7 +809,7 @@ void Range::copy(const Range& destination) const {
         row.style = style(h.style);
     }
     prune_rows(to);
-    touch(destination.worksheet().workbook());
+    touch_cells(destination.worksheet(), target);
 }
 
 void Range::copy() const { sheet_->workbook().application().set_clipboard(*this); }
@@ -822,6 +823,7 @@ void Range::paste_special(PasteType type) const {
     auto& to_book = book_of(*this);
     auto& to = sheet_of(*this);
     auto block = bounded(source);
+    calculate(source.worksheet(), block);
     int dr = row() - block.first.row, dc = column() - block.first.column;
     for_stored(sheet_of(source), block, [&](RowData& row, Cell& cell) {
         auto& placed = to.at(row.index + dr, cell.column + dc);
@@ -842,7 +844,9 @@ void Range::paste_special(PasteType type) const {
         }
     });
     prune_rows(to);
-    touch(sheet_->workbook());
+    auto target = block;
+    target.first.row += dr, target.last.row += dr, target.first.column += dc, target.last.column += dc;
+    touch_cells(*sheet_, target);
 }
 
 bool Range::replace(std::string_view what, std::string_view replacement, LookAt look_at, bool match_case) const {

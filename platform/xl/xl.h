@@ -27,6 +27,7 @@ class Application;
 class Workbook;
 class Worksheet;
 class Range;
+class Calculation;
 struct SheetData;
 struct BookData;
 
@@ -464,12 +465,15 @@ public:
 
     BookData& data() { return *data_; }
     const BookData& data() const { return *data_; }
+    // What keeps the formula values up to date (the layer's own).
+    Calculation& calculation() { return *calculation_; }
 
 private:
     friend class Sheets;
     Application* app_;
     std::unique_ptr<BookData> data_;
     Sheets sheets_;
+    std::unique_ptr<Calculation> calculation_;
 };
 
 class Workbooks {

@@ -5,10 +5,8 @@
 // through their widgets.
 
 #include "addin_fixture.h"
-#include "text/text.h"
 #include "ui/scripted.h"
 #include "xl/xl.h"
-#include "xl/zip_io.h"
 
 #include <gtest/gtest.h>
 
@@ -90,25 +88,6 @@ inline Names sheet_names(xl::Workbook& book) {
         out.push_back(sheet.visible() == xl::Visibility::visible ? sheet.name() : "[" + sheet.name() + "]");
     }
     return out;
-}
-
-// Gives the formula cells of a saved workbook the values Excel would have
-// stored with them: each pair is a formula as written (no "=") and its
-// value.
-inline void cache_formula_values(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& values) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    {
-        xl::ZipReader reader(file);
-        for (const std::string& name : reader.names()) entries.emplace_back(name, reader.read(name));
-    }
-    for (auto& [name, data] : entries) {
-        if (name.find("worksheets/sheet") == std::string::npos) continue;
-        for (const auto& [formula, value] : values)
-            data = text::replace_all(data, "<f>" + formula + "</f></c>", "<f>" + formula + "</f><v>" + value + "</v></c>");
-    }
-    xl::ZipWriter writer(file);
-    for (auto& [name, data] : entries) writer.add(name, std::move(data));
-    writer.commit();
 }
 
 // A new workbook whose sheets are named in order (the first renames

@@ -158,7 +158,6 @@ TEST_F(SheetUpkeep, FormulasBecomeTheirValuesInTheTickedSheets) {
         made.save_as(file);
         made.close();
     }
-    cache_formula_values(file, {{"C5*2", "4"}, {"SUM(C5:C6)", "6"}, {"数据!C5+1", "3"}, {"SUM(A1:A2)", "3"}, {"数据!C6", "4"}});
     struct Case {
         const char* button;
         const char* done;
@@ -191,16 +190,19 @@ TEST_F(SheetUpkeep, FormulasBecomeTheirValuesInTheTickedSheets) {
     }
 }
 
-TEST_F(SheetUpkeep, AFormulaWithoutACalculatedValueStaysAFormulaAndTheUserIsTold) {
+TEST_F(SheetUpkeep, AFormulaMadeInTheHostBecomesTheValueItComputes) {
     xl::Workbook& active = book({"甲"});
     xl::Worksheet& sheet = active.sheets()[1];
     sheet.cells(2, 1).set_formula("=A1&\"!\"");
     sheet.cells(3, 1).set_formula("=1+1");
+    sheet.cells(4, 1).set_formula("=A3/0");
     messages->answer_ok_cancel(true);
     EXPECT_FALSE(press_all({"甲"}, {"Button1"}).open);
-    EXPECT_EQ(sheet.cells(2, 1).formula(), "=A1&\"!\"");
-    EXPECT_EQ(sheet.cells(3, 1).formula(), "=1+1");
-    EXPECT_EQ(boxes(), (Names{kAskValues, "info: 有2个公式尚未计算出结果，仍保留为公式，其余公式已转化为值了"}));
+    for (int row : {2, 3, 4}) EXPECT_FALSE(sheet.cells(row, 1).has_formula()) << row;
+    EXPECT_EQ(sheet.cells(2, 1).value(), xl::Value::of_text("甲!"));
+    EXPECT_EQ(sheet.cells(3, 1).value(), xl::Value::of_number(2));
+    EXPECT_EQ(sheet.cells(4, 1).value(), xl::Value::of_error("#DIV/0!"));
+    EXPECT_EQ(boxes(), (Names{kAskValues, "info: 所选文件中所有公式已全部转化为值了"}));
 }
 
 TEST_F(SheetUpkeep, FormulasStayWhenTheQuestionIsCancelled) {

@@ -1,6 +1,7 @@
 """Second reader for the spreadsheet layer's tests (Debian's python3-openpyxl).
 
 dump FILE     prints sheets, cells, merges and hidden rows, one per line
+values FILE   the same with each formula's saved value instead of the formula
 borders FILE  prints each cell's border sides with a line: style and colour
 make FILE     writes the fixture that the layer is asked to read
 """
@@ -11,8 +12,8 @@ import openpyxl
 from openpyxl.styles import Border, Font, PatternFill, Side
 
 
-def dump(path):
-    book = openpyxl.load_workbook(path)
+def dump(path, data_only=False):
+    book = openpyxl.load_workbook(path, data_only=data_only)
     for ws in book.worksheets:
         print(f"sheet\t{ws.title}\t{ws.sheet_state}")
         for row in ws.iter_rows():
@@ -82,4 +83,4 @@ def make(path):
 
 
 if __name__ == "__main__":
-    {"dump": dump, "borders": borders, "make": make}[sys.argv[1]](sys.argv[2])
+    {"dump": dump, "values": lambda path: dump(path, True), "borders": borders, "make": make}[sys.argv[1]](sys.argv[2])

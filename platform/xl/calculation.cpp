@@ -1,0 +1,326 @@
+#include "xl/calculation.h"
+
+#include "xl/formula.h"
+#include "xl/model_ops.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace xl {
+
+namespace {
+
+// Formulas worked out inside one another before the chain is cut and
+// taken up from its far end (a running balance down ten thousand rows
+// would otherwise run the stack out).
+constexpr int max_depth = 64;
+
+// Watched blocks are filed by column and by bands of rows; a block taller
+// than tall_bands bands is filed by column alone, one wider than
+// wide_columns columns on its own.
+constexpr int band_rows = 64;
+constexpr int tall_bands = 16;
+constexpr int wide_columns = 64;
+
+struct CutChain {
+    int cell;  // the formula to work out first
+};
+
+bool overlaps(const RangeRef& a, const RangeRef& b) {
+    return a.first.row <= b.last.row && b.first.row <= a.last.row && a.first.column <= b.last.column &&
+           b.first.column <= a.last.column;
+}
+
+// A block as plain cells without "$" flags (whole rows and columns span the sheet).
+RangeRef plain_block(RangeRef r) {
+    r = cell_range(r.first.row, r.first.column, r.last.row, r.last.column);
+    return r;
+}
+
+// The part of a block that can hold stored cells.
+RangeRef stored_part(const SheetData& sheet, RangeRef r) {
+    r = plain_block(r);
+    r.last.row = std::max(r.first.row, std::min(r.last.row, sheet.last_row()));
+    return r;
+}
+
+}  // namespace
+
+struct Calculation::Graph {
+    enum class State : std::uint8_t { clean, due, working, gone };
+
+    struct FormulaCell {
+        Worksheet* sheet;
+        int row;
+        int column;
+        std::uint32_t formula;  // the text it was built from (pool index + 1)
+        std::optional<formula::Node> tree;
+        State state = State::due;
+        bool waiting = false;  // on the list of chains taken up again
+    };
+
+    // A block of cells some formulas read.
+    struct Watch {
+        Worksheet* sheet;
+        RangeRef block;
+        std::vector<int> readers;
+        // The count of formulas worked out when every reader was last
+        // marked due: while it stands, they all still are.
+        std::uint64_t marked_at = ~std::uint64_t(0);
+    };
+
+    struct SheetIndex {
+        std::map<std::pair<int, int>, int> formulas;  // (row, column) -> formula cell
+        std::unordered_map<std::uint64_t, std::vector<int>> bands;  // (column, band) -> watches
+        std::unordered_map<int, std::vector<int>> tall;             // column -> watches
+        std::vector<int> wide;
+        std::vector<int> all;
+    };
+
+    explicit Graph(Workbook& book) : book(book) {
+        for (auto& sheet : book.data().sheets)
+            for (auto& row : sheet->data().rows)
+                for (auto& cell : row.cells)
+                    if (cell.formula) add(*sheet, row.index, cell.column, cell.formula);
+    }
+
+    void add(Worksheet& sheet, int row, int column, std::uint32_t formula) {
+        int id = int(cells.size());
+        auto tree = formula::parse(book.data().strings.at(formula - 1));
+        cells.push_back({&sheet, row, column, formula, tree});
+        ++due;
+        sheets[&sheet].formulas[{row, column}] = id;
+        if (!tree) return;
+        for (auto& area : formula::precedents(*tree, book, sheet)) watch(*area.sheet, plain_block(area.range)).readers.push_back(id);
+    }
+
+    void remove(int id) {
+        auto& c = cells[std::size_t(id)];
+        if (c.state == State::due) --due;
+        c.state = State::gone;
+        sheets[c.sheet].formulas.erase({c.row, c.column});
+    }
+
+    Watch& watch(Worksheet& sheet, const RangeRef& block) {
+        auto key = std::tuple(&sheet, block.first.row, block.first.column, block.last.row, block.last.column);
+        auto [it, fresh] = watch_ids.try_emplace(key, int(watches.size()));
+        if (!fresh) return watches[std::size_t(it->second)];
+        int id = it->second;
+        watches.push_back({&sheet, block, {}});
+        auto& index = sheets[&sheet];
+        index.all.push_back(id);
+        if (block.columns() > wide_columns) {
+            index.wide.push_back(id);
+        } else {
+            int first_band = (block.first.row - 1) / band_rows, last_band = (block.last.row - 1) / band_rows;
+            for (int column = block.first.column; column <= block.last.column; ++column) {
+                if (last_band - first_band >= tall_bands) index.tall[column].push_back(id);
+                else
+                    for (int band = first_band; band <= last_band; ++band) index.bands[band_key(column, band)].push_back(id);
+            }
+        }
+        return watches.back();
+    }
+
+    static std::uint64_t band_key(int column, int band) { return std::uint64_t(column) << 32 | std::uint32_t(band); }
+
+    // f(watch) for the watches that overlap the block (some more than once).
+    template <typename F>
+    void watches_over(Worksheet& sheet, const RangeRef& block, F f) {
+        auto found = sheets.find(&sheet);
+        if (found == sheets.end()) return;
+        auto& index = found->second;
+        auto visit = [&](const std::vector<int>& ids) {
+            for (int id : ids)
+                if (overlaps(watches[std::size_t(id)].block, block)) f(watches[std::size_t(id)]);
+        };
+        int first_band = (block.first.row - 1) / band_rows, last_band = (block.last.row - 1) / band_rows;
+        if (block.columns() > wide_columns || double(last_band - first_band + 1) * block.columns() > 4096) return visit(index.all);
+        for (int column = block.first.column; column <= block.last.column; ++column) {
+            for (int band = first_band; band <= last_band; ++band)
+                if (auto it = index.bands.find(band_key(column, band)); it != index.bands.end()) visit(it->second);
+            if (auto it = index.tall.find(column); it != index.tall.end()) visit(it->second);
+        }
+        visit(index.wide);
+    }
+
+    // Every formula that reads the block, and those that read them, due.
+    void mark(Worksheet& sheet, const RangeRef& block) {
+        std::vector<std::pair<Worksheet*, RangeRef>> work{{&sheet, block}};
+        while (!work.empty()) {
+            auto [where, changed] = work.back();
+            work.pop_back();
+            watches_over(*where, changed, [&](Watch& w) {
+                if (w.marked_at == worked) return;
+                w.marked_at = worked;
+                for (int id : w.readers) {
+                    auto& c = cells[std::size_t(id)];
+                    if (c.state != State::clean) continue;
+                    c.state = State::due;
+                    ++due;
+                    work.emplace_back(c.sheet, cell_range(c.row, c.column));
+                }
+            });
+        }
+    }
+
+    int find(Worksheet& sheet, int row, int column) {
+        auto index = sheets.find(&sheet);
+        if (index == sheets.end()) return -1;
+        auto it = index->second.formulas.find({row, column});
+        return it == index->second.formulas.end() ? -1 : it->second;
+    }
+
+    // Works out a due formula and, first, the due formulas it reads.
+    void compute(int id) {
+        std::vector<int> pending{id};
+        cells[std::size_t(id)].waiting = true;
+        while (!pending.empty()) {
+            int top = pending.back();
+            if (cells[std::size_t(top)].state != State::due) {
+                cells[std::size_t(top)].waiting = false;
+                pending.pop_back();
+                continue;
+            }
+            try {
+                work_out(top);
+            } catch (const CutChain& cut) {
+                auto& first = cells[std::size_t(cut.cell)];
+                if (first.waiting) {
+                    // The chain came round to a formula still waiting on it: a cycle.
+                    finish(first, Value::of_error(std::string(formula::circular)));
+                } else {
+                    first.waiting = true;
+                    pending.push_back(cut.cell);
+                }
+            }
+        }
+    }
+
+    void work_out(int id) {
+        auto& c = cells[std::size_t(id)];
+        c.state = State::working;
+        ++depth;
+        Value value;
+        try {
+            if (c.tree) {
+                formula::Place place{book, *c.sheet, c.row, c.column,
+                                     [this](Worksheet& s, int r, int col) { return bring_up(s, r, col); }};
+                value = formula::evaluate(*c.tree, place);
+            } else {
+                value = Value::of_error(std::string(formula::bad_name));
+            }
+        } catch (...) {
+            // Cut short: due again, taken up once what it waits on is done.
+            c.state = State::due;
+            --depth;
+            throw;
+        }
+        --depth;
+        finish(c, value);
+    }
+
+    // Called by a formula about to read a formula cell.
+    bool bring_up(Worksheet& sheet, int row, int column) {
+        int id = find(sheet, row, column);
+        if (id < 0) return true;
+        auto& c = cells[std::size_t(id)];
+        if (c.state == State::working) return false;
+        if (c.state != State::due) return true;
+        if (depth >= max_depth) throw CutChain{id};
+        work_out(id);
+        return true;
+    }
+
+    void finish(FormulaCell& c, const Value& value) {
+        if (auto* cell = c.sheet->data().find(c.row, c.column); cell && cell->formula == c.formula) {
+            store_value(book.data(), *cell, value);
+            cell->formula = c.formula;
+        }
+        c.state = State::clean;
+        --due;
+        ++worked;
+    }
+
+    Workbook& book;
+    std::vector<FormulaCell> cells;
+    std::vector<Watch> watches;
+    std::map<std::tuple<Worksheet*, int, int, int, int>, int> watch_ids;
+    std::unordered_map<Worksheet*, SheetIndex> sheets;
+    std::size_t due = 0;
+    std::uint64_t worked = 0;  // formulas worked out so far
+    int depth = 0;
+};
+
+Calculation::Calculation(Workbook& book) : book_(book) {}
+Calculation::~Calculation() = default;
+
+Calculation::Graph& Calculation::graph() {
+    if (!graph_) graph_ = std::make_unique<Graph>(book_);
+    return *graph_;
+}
+
+void Calculation::structure_changed() { graph_.reset(); }
+
+void Calculation::cells_changed(Worksheet& sheet, const RangeRef& block) {
+    if (!graph_) return;
+    auto& g = *graph_;
+    auto& data = sheet.data();
+    auto part = stored_part(data, block);
+    // Formulas gone or rewritten.
+    auto& formulas = g.sheets[&sheet].formulas;
+    std::vector<int> gone;
+    for (auto it = formulas.lower_bound({part.first.row, 0}); it != formulas.end() && it->first.first <= part.last.row; ++it) {
+        auto [row, column] = it->first;
+        if (column < part.first.column || column > part.last.column) continue;
+        auto* cell = data.find(row, column);
+        if (!cell || cell->formula != g.cells[std::size_t(it->second)].formula) gone.push_back(it->second);
+        else if (g.cells[std::size_t(it->second)].state == Graph::State::clean) {
+            g.cells[std::size_t(it->second)].state = Graph::State::due;
+            ++g.due;
+        }
+    }
+    for (int id : gone) g.remove(id);
+    // Formulas new.
+    for_stored(data, part, [&](RowData& row, Cell& cell) {
+        if (cell.formula && g.find(sheet, row.index, cell.column) < 0) g.add(sheet, row.index, cell.column, cell.formula);
+    });
+    g.mark(sheet, plain_block(block));
+}
+
+void Calculation::refresh(Worksheet& sheet, const RangeRef& block) {
+    if (graph_ && graph_->due == 0) return;
+    auto& data = sheet.data();
+    std::vector<std::pair<int, int>> formulas;
+    for_stored(data, stored_part(data, block), [&](RowData& row, Cell& cell) {
+        if (cell.formula) formulas.emplace_back(row.index, cell.column);
+    });
+    for (auto [row, column] : formulas) {
+        auto& g = graph();
+        int id = g.find(sheet, row, column);
+        if (id >= 0 && g.cells[std::size_t(id)].state == Graph::State::due) g.compute(id);
+    }
+}
+
+void Calculation::refresh_all() {
+    auto& g = graph();
+    for (std::size_t id = 0; id < g.cells.size() && g.due > 0; ++id)
+        if (g.cells[id].state == Graph::State::due) g.compute(int(id));
+}
+
+// --- the object model's notifications ----------------------------------------
+
+void touch_cells(Worksheet& sheet, const RangeRef& block) {
+    sheet.workbook().calculation().cells_changed(sheet, block);
+    touch(sheet.workbook());
+}
+
+void touch_structure(Workbook& book) {
+    book.calculation().structure_changed();
+    touch(book);
+}
+
+void calculate(Worksheet& sheet, const RangeRef& block) { sheet.workbook().calculation().refresh(sheet, block); }
+
+}  // namespace xl

@@ -1,0 +1,78 @@
+#pragma once
+// The formula language the workbooks use: text is read into a small tree
+// (formula_parser.cpp), and the tree is worked out into a value
+// (formula_eval.cpp) against the workbook's cells.
+
+#include "xl/xl.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xl::formula {
+
+// The error values a formula can give.
+inline constexpr std::string_view div_zero = "#DIV/0!";
+inline constexpr std::string_view bad_value = "#VALUE!";
+inline constexpr std::string_view bad_ref = "#REF!";
+inline constexpr std::string_view bad_name = "#NAME?";
+inline constexpr std::string_view not_available = "#N/A";
+inline constexpr std::string_view bad_number = "#NUM!";
+// What every cell of a circular chain of formulas shows.
+inline constexpr std::string_view circular = bad_ref;
+
+struct Node {
+    enum class Kind {
+        number,     // number
+        text,       // text
+        boolean,    // number 0/1
+        error,      // text: the error value
+        reference,  // sheet (empty: the formula's own), range; text "#REF!" once the sheet is known missing
+        name,       // text: a defined name
+        negate,     // args[0]
+        percent,    // args[0]
+        binary,     // text: the operator; args[0], args[1]
+        call,       // text: the function, upper case; args
+        missing     // an argument left out: f(a,,b)
+    };
+    Kind kind = Kind::missing;
+    double number = 0;
+    std::string text;
+    std::string sheet;
+    bool qualified = false;  // the reference names its sheet
+    RangeRef range;
+    std::vector<Node> args;
+};
+
+// The tree of a formula ("=A1+1", or without the "="); nullopt when the
+// text is not a formula the language can read.
+std::optional<Node> parse(std::string_view formula);
+
+// A block of cells a formula refers to, on a sheet of the workbook.
+struct Area {
+    Worksheet* sheet = nullptr;
+    RangeRef range;
+};
+
+// Every block of cells the formula reads, defined names followed; a
+// reference to a sheet that does not exist is left out.
+std::vector<Area> precedents(const Node& formula, Workbook& book, Worksheet& host);
+
+// Where a formula is worked out.
+struct Place {
+    Workbook& book;
+    Worksheet& sheet;
+    int row = 1;
+    int column = 1;
+    // Called before a formula cell's value is read: brings it up to date.
+    // False when the cell is waiting on this very formula (a cycle).
+    std::function<bool(Worksheet&, int row, int column)> refresh;
+};
+
+// The formula's value in its cell: a number, text, boolean or error
+// (never empty; a reference to an empty cell gives 0).
+Value evaluate(const Node& formula, const Place& place);
+
+}  // namespace xl::formula

@@ -1,0 +1,351 @@
+// Formula text into a tree: a lexer that yields tokens (references already
+// whole, with their sheet), and a recursive descent over the operators in
+// the spreadsheet's order: comparisons, &, + -, * /, ^, %, unary minus.
+
+#include "xl/formula.h"
+
+#include "text/text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace xl::formula {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> error_literals = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
+                                                            "#NAME?", "#NUM!",   "#N/A"};
+
+struct Token {
+    enum class Kind { end, number, text, error, reference, word, function, op, open, close, comma };
+    Kind kind = Kind::end;
+    std::string text;  // operator, word, function (upper case), text, error
+    double number = 0;
+    std::string sheet;
+    bool qualified = false;
+    RangeRef range;
+};
+
+struct SyntaxError {};
+
+Token token(Token::Kind kind, std::string text = {}) {
+    Token t;
+    t.kind = kind;
+    t.text = std::move(text);
+    return t;
+}
+
+Node node(Node::Kind kind) {
+    Node n;
+    n.kind = kind;
+    return n;
+}
+
+bool is_word_char(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '.' ||
+           u == '$' || u == '\\' || u >= 0x80;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+class Lexer {
+public:
+    explicit Lexer(std::string_view s) : s_(s) {}
+
+    std::vector<Token> run() {
+        std::vector<Token> tokens;
+        for (;;) {
+            while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
+            if (pos_ >= s_.size()) break;
+            tokens.push_back(next());
+        }
+        tokens.push_back({});
+        return tokens;
+    }
+
+private:
+    Token next() {
+        char c = s_[pos_];
+        if (c == '"') return string();
+        if (c == '#') return error();
+        if (c == '\'') return quoted_sheet();
+        if (c == '[') throw SyntaxError{};  // another workbook or a table: not ours to read
+        if (c == '(') return simple(Token::Kind::open, 1);
+        if (c == ')') return simple(Token::Kind::close, 1);
+        if (c == ',') return simple(Token::Kind::comma, 1);
+        for (std::string_view op : {"<>", "<=", ">="})
+            if (s_.substr(pos_).starts_with(op)) return simple(Token::Kind::op, 2);
+        if (std::string_view("+-*/^&=<>%").find(c) != std::string_view::npos) return simple(Token::Kind::op, 1);
+        if (is_digit(c) || c == '.') {
+            if (auto row_range = reference(pos_, {}, false)) return *row_range;
+            return number();
+        }
+        if (is_word_char(c)) return word();
+        throw SyntaxError{};
+    }
+
+    Token simple(Token::Kind kind, std::size_t length) {
+        auto t = token(kind, std::string(s_.substr(pos_, length)));
+        pos_ += length;
+        return t;
+    }
+
+    Token string() {
+        std::string text;
+        for (++pos_;; ++pos_) {
+            if (pos_ >= s_.size()) throw SyntaxError{};
+            if (s_[pos_] == '"') {
+                if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '"') {
+                    text += '"';
+                    ++pos_;
+                    continue;
+                }
+                ++pos_;
+                return token(Token::Kind::text, text);
+            }
+            text += s_[pos_];
+        }
+    }
+
+    Token error() {
+        for (auto e : error_literals)
+            if (s_.size() - pos_ >= e.size() && text::iequals(s_.substr(pos_, e.size()), e)) {
+                pos_ += e.size();
+                return token(Token::Kind::error, std::string(e));
+            }
+        throw SyntaxError{};
+    }
+
+    Token number() {
+        std::size_t end = pos_;
+        while (end < s_.size() && (is_digit(s_[end]) || s_[end] == '.')) ++end;
+        if (end < s_.size() && (s_[end] == 'e' || s_[end] == 'E')) {
+            std::size_t exp = end + 1;
+            if (exp < s_.size() && (s_[exp] == '+' || s_[exp] == '-')) ++exp;
+            if (exp < s_.size() && is_digit(s_[exp])) {
+                end = exp;
+                while (end < s_.size() && is_digit(s_[end])) ++end;
+            }
+        }
+        auto t = token(Token::Kind::number);
+        auto text = s_.substr(pos_, end - pos_);
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), t.number);
+        if (ec != std::errc() || ptr != text.data() + text.size()) throw SyntaxError{};
+        pos_ = end;
+        return t;
+    }
+
+    std::size_t word_end(std::size_t from) const {
+        while (from < s_.size() && is_word_char(s_[from])) ++from;
+        return from;
+    }
+
+    Token quoted_sheet() {
+        std::string name;
+        std::size_t at = pos_ + 1;
+        for (;; ++at) {
+            if (at >= s_.size()) throw SyntaxError{};
+            if (s_[at] == '\'') {
+                if (at + 1 < s_.size() && s_[at + 1] == '\'') {
+                    name += '\'';
+                    ++at;
+                    continue;
+                }
+                break;
+            }
+            name += s_[at];
+        }
+        if (at + 1 >= s_.size() || s_[at + 1] != '!') throw SyntaxError{};
+        return qualified(at + 2, std::move(name));
+    }
+
+    Token word() {
+        std::size_t end = word_end(pos_);
+        if (end < s_.size() && s_[end] == '!') return qualified(end + 1, std::string(s_.substr(pos_, end - pos_)));
+        if (end < s_.size() && s_[end] == '(') {
+            auto t = token(Token::Kind::function, text::upper_ascii(s_.substr(pos_, end - pos_)));
+            // Functions newer than the file format carry a prefix.
+            if (t.text.starts_with("_XLFN.")) t.text.erase(0, 6);
+            pos_ = end;
+            return t;
+        }
+        if (auto ref = reference(pos_, {}, false)) return *ref;
+        auto t = token(Token::Kind::word, std::string(s_.substr(pos_, end - pos_)));
+        pos_ = end;
+        return t;
+    }
+
+    // The reference after "Sheet!"; "Sheet!#REF!" stands for a deleted one.
+    Token qualified(std::size_t start, std::string sheet) {
+        if (s_.substr(start).starts_with("#REF!")) {
+            pos_ = start + 5;
+            return token(Token::Kind::error, std::string(bad_ref));
+        }
+        if (auto ref = reference(start, std::move(sheet), true)) return *ref;
+        throw SyntaxError{};
+    }
+
+    // A cell, or a range of cells, rows or columns at start.
+    std::optional<Token> reference(std::size_t start, std::string sheet, bool is_qualified) {
+        std::size_t end = word_end(start);
+        if (end == start || (end < s_.size() && s_[end] == '(')) return std::nullopt;
+        std::optional<RangeRef> range;
+        if (end < s_.size() && s_[end] == ':') {
+            std::size_t end2 = word_end(end + 1);
+            if (end2 > end + 1 && !(end2 < s_.size() && (s_[end2] == '(' || s_[end2] == '!')))
+                range = try_parse_range(s_.substr(start, end2 - start));
+            if (range) end = end2;
+        }
+        if (!range) {
+            range = try_parse_range(s_.substr(start, end - start));
+            if (range && !range->single_cell()) range.reset();
+        }
+        if (!range) return std::nullopt;
+        pos_ = end;
+        auto t = token(Token::Kind::reference);
+        t.sheet = std::move(sheet);
+        t.qualified = is_qualified;
+        t.range = *range;
+        return t;
+    }
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+};
+
+class Parser {
+public:
+    explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+
+    Node run() {
+        auto node = comparison();
+        if (peek().kind != Token::Kind::end) throw SyntaxError{};
+        return node;
+    }
+
+private:
+    const Token& peek() const { return tokens_[at_]; }
+    bool is_op(std::string_view op) const { return peek().kind == Token::Kind::op && peek().text == op; }
+    const Token& take() { return tokens_[at_++]; }
+
+    static Node binary(std::string op, Node left, Node right) {
+        auto n = node(Node::Kind::binary);
+        n.text = std::move(op);
+        n.args.push_back(std::move(left));
+        n.args.push_back(std::move(right));
+        return n;
+    }
+
+    // One level of left-associative binary operators.
+    template <typename Next>
+    Node level(std::initializer_list<std::string_view> ops, Next next) {
+        auto left = (this->*next)();
+        for (;;) {
+            auto op = std::find_if(ops.begin(), ops.end(), [&](auto o) { return is_op(o); });
+            if (op == ops.end()) return left;
+            take();
+            left = binary(std::string(*op), std::move(left), (this->*next)());
+        }
+    }
+
+    Node comparison() { return level({"=", "<>", "<=", ">=", "<", ">"}, &Parser::concatenation); }
+    Node concatenation() { return level({"&"}, &Parser::additive); }
+    Node additive() { return level({"+", "-"}, &Parser::multiplicative); }
+    Node multiplicative() { return level({"*", "/"}, &Parser::power); }
+    Node power() { return level({"^"}, &Parser::unary); }
+
+    Node unary() {
+        if (is_op("-") || is_op("+")) {
+            bool negate = take().text == "-";
+            auto operand = unary();
+            if (!negate) return operand;
+            auto n = node(Node::Kind::negate);
+            n.args.push_back(std::move(operand));
+            return n;
+        }
+        auto operand = primary();
+        while (is_op("%")) {
+            take();
+            auto n = node(Node::Kind::percent);
+            n.args.push_back(std::move(operand));
+            operand = std::move(n);
+        }
+        return operand;
+    }
+
+    Node primary() {
+        const Token& t = take();
+        Node n;
+        switch (t.kind) {
+        case Token::Kind::number:
+            n.kind = Node::Kind::number;
+            n.number = t.number;
+            return n;
+        case Token::Kind::text:
+            n.kind = Node::Kind::text;
+            n.text = t.text;
+            return n;
+        case Token::Kind::error:
+            n.kind = Node::Kind::error;
+            n.text = t.text;
+            return n;
+        case Token::Kind::reference:
+            n.kind = Node::Kind::reference;
+            n.sheet = t.sheet;
+            n.qualified = t.qualified;
+            n.range = t.range;
+            return n;
+        case Token::Kind::word:
+            if (text::iequals(t.text, "TRUE") || text::iequals(t.text, "FALSE")) {
+                n.kind = Node::Kind::boolean;
+                n.number = text::iequals(t.text, "TRUE");
+            } else {
+                n.kind = Node::Kind::name;
+                n.text = t.text;
+            }
+            return n;
+        case Token::Kind::function: return call(t.text);
+        case Token::Kind::open: {
+            auto inner = comparison();
+            if (take().kind != Token::Kind::close) throw SyntaxError{};
+            return inner;
+        }
+        default: throw SyntaxError{};
+        }
+    }
+
+    Node call(std::string name) {
+        auto n = node(Node::Kind::call);
+        n.text = std::move(name);
+        if (take().kind != Token::Kind::open) throw SyntaxError{};
+        if (peek().kind == Token::Kind::close) {
+            take();
+            return n;
+        }
+        for (;;) {
+            if (peek().kind == Token::Kind::comma || peek().kind == Token::Kind::close) n.args.push_back(Node{});
+            else n.args.push_back(comparison());
+            auto& separator = take();
+            if (separator.kind == Token::Kind::close) return n;
+            if (separator.kind != Token::Kind::comma) throw SyntaxError{};
+        }
+    }
+
+    std::vector<Token> tokens_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::optional<Node> parse(std::string_view formula) {
+    if (formula.starts_with("=")) formula.remove_prefix(1);
+    try {
+        return Parser(Lexer(formula).run()).run();
+    } catch (const SyntaxError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace xl::formula

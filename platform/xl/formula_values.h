@@ -1,0 +1,50 @@
+#pragma once
+// The value rules formulas share: how a value is read as a number, text or
+// boolean, how two values compare, and the criteria of SUMIF and COUNTIF.
+
+#include "xl/xl.h"
+
+#include <string>
+#include <string_view>
+
+namespace xl::formula {
+
+// A value that cannot be read as what is needed, or an error value met
+// where a plain one was needed: it becomes the result of the function or
+// operator at hand.
+struct Failure {
+    std::string error;
+};
+[[noreturn]] void fail(std::string_view error);
+
+// Empty is 0, booleans 0/1, a text holding a number that number; errors
+// and other texts fail.
+double to_number(const Value& value);
+// Numbers in general form (15 significant digits), TRUE/FALSE, empty "".
+std::string to_text(const Value& value);
+// Numbers other than 0 and the texts TRUE/FALSE (any case).
+bool to_boolean(const Value& value);
+// -1, 0, 1: numbers before texts before booleans; texts without regard to
+// case; an empty value as the other side's kind would hold it (0, "", FALSE).
+int compare(const Value& a, const Value& b);
+
+// A criterion as SUMIF and COUNTIF read one: a value, or text such as
+// "借", ">0", "<>", "<=100", "=", "A*" (wildcards * and ?, ~ escapes them).
+class Criterion {
+public:
+    static Criterion of(const Value& criterion);
+    // Equal to the value (MATCH and VLOOKUP's exact search): a number only
+    // takes numbers; text takes wildcards.
+    static Criterion exactly(const Value& value);
+    bool matches(const Value& cell) const;
+
+private:
+    enum class Op { eq, ne, lt, le, gt, ge };
+    bool equal(const Value& cell) const;
+    Op op_ = Op::eq;
+    Value operand_;
+    bool wildcard_ = false;
+    bool number_text_ = true;  // a text holding the number counts as the number
+};
+
+}  // namespace xl::formula

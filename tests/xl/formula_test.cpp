@@ -1,0 +1,379 @@
+// Formulas are calculated: a table of formulas over a small workbook with
+// the values LibreOffice computes for the same cells (made once with
+// libreoffice_formulas.py), then recalculation after edits, cycles and
+// saving the values for readers that do not calculate.
+
+#include "fixtures.h"
+
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct Data {
+    const char* sheet;
+    const char* cell;
+    const char* input;  // as a user types it
+};
+
+// DATA BEGIN
+const Data data[] = {
+    {"数据", "A1", "借"},      {"数据", "A2", "贷"},        {"数据", "A3", "借"},          {"数据", "A4", "借"},
+    {"数据", "A5", "Debit"},
+    {"数据", "B1", "100"},     {"数据", "B2", "50"},        {"数据", "B3", "25.5"},        {"数据", "B4", "-10"},
+    {"数据", "B5", "7"},       {"数据", "B6", "3"},
+    {"数据", "C1", "1001 现金"}, {"数据", "C2", "1002 银行存款"}, {"数据", "C3", "1122 应收账款"}, {"数据", "C4", "apple"},
+    {"数据", "C5", "Apple pie"}, {"数据", "C6", "a?c"},
+    {"数据", "D1", "1"},       {"数据", "D2", "2"},         {"数据", "D3", "3"},           {"数据", "D4", "4"},
+    {"数据", "D5", "5"},       {"数据", "D6", "6"},
+    {"数据", "E1", "x"},       {"数据", "E2", "TRUE"},      {"数据", "E3", R"(="")"},      {"数据", "E4", "0"},
+    {"数据", "E5", "'5"},
+    {"数据", "F1", "一"},      {"数据", "F2", "二"},        {"数据", "F3", "三"},          {"数据", "F4", "四"},
+    {"数据", "F5", "五"},      {"数据", "F6", "六"},
+    {"数据", "H1", "A"},       {"数据", "I1", "B"},         {"数据", "J1", "C"},
+    {"数据", "H2", "10"},      {"数据", "I2", "20"},        {"数据", "J2", "30"},
+    {"My Sheet", "A1", "42"},  {"My Sheet", "A2", "text"},
+};
+// DATA END
+
+struct Case {
+    const char* formula;
+    const char* expected;  // as LibreOffice computed it
+};
+
+const Case cases[] = {
+    // operators
+    {R"(=1+2*3)", "7"},
+    {R"(=(1+2)*3)", "9"},
+    {R"(=2^3^2)", "64"},
+    {R"(=-2^2)", "4"},
+    {R"(=10/4)", "2.5"},
+    {R"(=1/0)", "#DIV/0!"},
+    {R"(=50%)", "0.5"},
+    {R"(=5%*200)", "10"},
+    {R"(="a"&"b"&1)", "ab1"},
+    {R"(=1=1)", "TRUE"},
+    {R"(="A"="a")", "TRUE"},
+    {R"(=1<"a")", "TRUE"},
+    {R"(=2<>2)", "FALSE"},
+    {R"(=3>=3)", "TRUE"},
+    {R"(=0.1+0.2=0.3)", "TRUE"},
+    {R"(="x"+1)", "#VALUE!"},
+    // references
+    {R"(=数据!B1+数据!B2)", "150"},
+    {R"(=数据!$B$1-数据!B$2)", "50"},
+    {R"(='My Sheet'!A1*2)", "84"},
+    {R"(='My Sheet'!A2)", "text"},
+    {R"(=数据!A1+1)", "#VALUE!"},
+    {R"(=数据!G9+1)", "1"},
+    {R"(=数据!G9)", "0"},
+    {R"(=数据!E3)", ""},
+    // sums and counts
+    {R"(=SUM(数据!B1:B6))", "175.5"},
+    {R"(=SUM(数据!B:B))", "175.5"},
+    {R"(=SUM(数据!A1:B6))", "175.5"},
+    {R"(=SUM(数据!B1:B3,数据!D1))", "176.5"},
+    {R"(=SUMIF(数据!A1:A6,"借",数据!B1:B6))", "115.5"},
+    {R"(=sumif(数据!A1:A6,"借" ,数据!B1:B6)-sumif(数据!A1:A6,"贷",数据!B1:B6))", "65.5"},
+    {R"(=SUMIF(数据!A:A,"借",数据!B:B))", "115.5"},
+    {R"(=SUMIF(数据!B1:B6,">0"))", "185.5"},
+    {R"(=SUMIF(数据!B1:B6,"<>50"))", "125.5"},
+    {R"(=SUMIF(数据!A1:A6,"<>",数据!B1:B6))", "172.5"},
+    {R"(=SUMIF(数据!A1:A6,"",数据!B1:B6))", "3"},
+    {R"(=SUMIF(数据!A1:A6,"=",数据!B1:B6))", "3"},
+    {R"(=SUMIF(数据!C1:C6,"1*",数据!B1:B6))", "175.5"},
+    {R"(=SUMIF(数据!C1:C6,"apple*",数据!B1:B6))", "-3"},
+    {R"(=SUMIF(数据!C1:C6,"a~?c",数据!B1:B6))", "3"},
+    {R"(=SUMIF(数据!C1:C6,"?pple",数据!B1:B6))", "-10"},
+    {R"(=SUMIF(数据!A1:A6,"debit",数据!B1:B6))", "7"},
+    {R"(=SUMIF(数据!D1:D6,">=3",数据!B1:B6))", "25.5"},
+    {R"(=SUMIF(数据!D1:D6,3,数据!B1:B6))", "25.5"},
+    {R"(=SUMIF(数据!D1:D6,"<"&数据!D3,数据!B1:B6))", "150"},
+    {R"(=SUMIF(数据!A1:A6,数据!A2,数据!B1:B6))", "50"},
+    {R"(=SUMIFS(数据!B1:B6,数据!A1:A6,"借",数据!D1:D6,">1"))", "15.5"},
+    {R"(=SUMIFS(数据!B:B,数据!A:A,"借",数据!C:C,"1*"))", "125.5"},
+    {R"(=COUNTIF(数据!A1:A6,"借"))", "3"},
+    {R"(=COUNTIF(数据!B:B,">0"))", "5"},
+    {R"(=COUNTIF(数据!C1:C6,"*pp*"))", "2"},
+    {R"(=COUNTIFS(数据!A1:A6,"借",数据!B1:B6,">0"))", "2"},
+    {R"(=SUMPRODUCT(数据!B1:B3,数据!D1:D3))", "276.5"},
+    {R"(=SUMPRODUCT((数据!A1:A6="借")*数据!B1:B6))", "115.5"},
+    {R"(=SUMPRODUCT((数据!A1:A6="借")*(数据!D1:D6>1),数据!B1:B6))", "15.5"},
+    {R"(=MIN(数据!B1:B6))", "-10"},
+    {R"(=MAX(数据!B:B))", "100"},
+    {R"(=MAX(数据!A1:A2))", "0"},
+    {R"(=AVERAGE(数据!B1:B6))", "29.25"},
+    {R"(=AVERAGE(数据!A1:A2))", "#DIV/0!"},
+    {R"(=COUNT(数据!A1:D6))", "12"},
+    {R"(=COUNTA(数据!E1:E6))", "5"},
+    {R"(=COUNTA(数据!A:A))", "5"},
+    // logic
+    {R"(=IF(1>2,"yes","no"))", "no"},
+    {R"(=IF(数据!B1>50,"大","小"))", "大"},
+    {R"(=IF(0,1))", "FALSE"},
+    {R"(=IF(1,,2))", "0"},
+    {R"(=IFERROR(1/0,"除零"))", "除零"},
+    {R"(=IFERROR(5,"x"))", "5"},
+    {R"(=IFERROR(VLOOKUP(9,数据!D1:F6,3,FALSE),0))", "0"},
+    {R"(=AND(TRUE,1,数据!B1:B2))", "TRUE"},
+    {R"(=OR(FALSE,0))", "FALSE"},
+    {R"(=NOT(0))", "TRUE"},
+    // rounding
+    {R"(=ROUND(2.675,2))", "2.68"},
+    {R"(=ROUND(-2.5,0))", "-3"},
+    {R"(=ROUND(1234.5,-2))", "1200"},
+    {R"(=ROUND(1.005,2))", "1.01"},
+    {R"(=ROUNDUP(1.21,1))", "1.3"},
+    {R"(=ROUNDUP(-1.21,1))", "-1.3"},
+    {R"(=ROUNDDOWN(-1.29,1))", "-1.2"},
+    {R"(=INT(-2.5))", "-3"},
+    {R"(=ABS(-4))", "4"},
+    // lookups
+    {R"(=VLOOKUP(3,数据!D1:F6,3,FALSE))", "三"},
+    {R"(=VLOOKUP(3.5,数据!D1:F6,3))", "三"},
+    {R"(=VLOOKUP(9,数据!D1:F6,3,FALSE))", "#N/A"},
+    {R"(=VLOOKUP(0,数据!D1:F6,3,TRUE))", "#N/A"},
+    {R"(=VLOOKUP("1002*",数据!C1:D6,2,FALSE))", "2"},
+    {R"(=VLOOKUP("APPLE",数据!C1:D6,2,0))", "4"},
+    {R"(=HLOOKUP("B",数据!H1:J2,2,FALSE))", "20"},
+    {R"(=HLOOKUP("B",数据!H1:J2,2))", "20"},
+    {R"(=INDEX(数据!D1:F6,2,3))", "二"},
+    {R"(=INDEX(数据!B1:B6,4))", "-10"},
+    {R"(=INDEX(数据!H1:J1,2))", "B"},
+    {R"(=SUM(INDEX(数据!B1:D6,0,1)))", "175.5"},
+    {R"(=MATCH(4,数据!D1:D6,0))", "4"},
+    {R"(=MATCH(4.5,数据!D1:D6))", "4"},
+    {R"(=MATCH("APPLE",数据!C1:C6,0))", "4"},
+    {R"(=MATCH("zz",数据!C1:C6,0))", "#N/A"},
+    {R"(=INDEX(数据!F1:F6,MATCH(5,数据!D1:D6,0)))", "五"},
+    // text
+    {R"(=LEFT("会计师事务所",2))", "会计"},
+    {R"(=LEFT("abc"))", "a"},
+    {R"(=RIGHT("abc",2))", "bc"},
+    {R"(=MID("应收账款余额",3,2))", "账款"},
+    {R"(=MID("abc",5,2))", ""},
+    {R"(=LEN("应收账款"))", "4"},
+    {R"(=LEN(数据!B3))", "4"},
+    {R"(=TRIM("  a   b  "))", "a b"},
+    {R"(=TEXT(1234.5,"#,##0.00"))", "1,234.50"},
+    {R"(=TEXT(0.125,"0.0%"))", "12.5%"},
+    {R"(=TEXT(DATE(2024,1,31),"yyyy-mm-dd"))", "2024-01-31"},
+    {R"(=VALUE("12.5"))", "12.5"},
+    {R"(=VALUE("abc"))", "#VALUE!"},
+    {R"(=LEFT(数据!C2,4)&"-"&数据!F2)", "1002-二"},
+    {R"(=1&"")", "1"},
+    {R"(=1/3&"")", "0.333333333333333"},
+    // dates
+    {R"(=DATE(2024,13,1))", "45658"},
+    {R"(=DATE(2024,3,0))", "45351"},
+    {R"(=YEAR(DATE(2024,2,29)))", "2024"},
+    {R"(=MONTH(45351))", "2"},
+    {R"(=DAY(45351))", "29"},
+    {R"(=TODAY()>45000)", "TRUE"},
+    // errors
+    {R"(=FOOBAR(1))", "#NAME?"},
+    {R"(=未定义名称+1)", "#NAME?"},
+    {R"(=#N/A)", "#N/A"},
+    {R"(=SUM(数据!B1,#REF!))", "#REF!"},
+};
+
+// Where LibreOffice parts ways with the spreadsheet program the workbooks
+// are made for, the program's rule holds.
+const Case program_rules[] = {
+    {R"(=Missing!A1)", "#REF!"},                       // LibreOffice: #NAME?
+    {R"(=VLOOKUP(3,数据!D1:F6,4,FALSE))", "#REF!"},   // LibreOffice: #VALUE!
+    {R"(=INDEX(数据!B1:B6,9))", "#REF!"},              // LibreOffice: #VALUE!
+    {R"(=SUM(1,"2",TRUE))", "4"},                      // LibreOffice: #VALUE!
+    {R"(=TRUE>1)", "TRUE"},                            // LibreOffice: FALSE
+    {R"(=COUNT(数据!E1:E6))", "1"},                    // LibreOffice: 2 (counts the TRUE)
+    {R"(=CONCATENATE("借",1,TRUE))", "借1TRUE"},       // LibreOffice: 借11
+};
+
+// A value as the table writes it.
+std::string shown(const xl::Value& v) {
+    switch (v.kind) {
+    case xl::ValueKind::number:
+    case xl::ValueKind::date: return text::float_to_str(v.number);
+    case xl::ValueKind::boolean: return v.number != 0 ? "TRUE" : "FALSE";
+    default: return v.text;
+    }
+}
+
+bool same(const std::string& got, const std::string& expected) {
+    auto a = text::try_str_to_float(got), b = text::try_str_to_float(expected);
+    if (a && b) return std::abs(*a - *b) <= 1e-9 * std::max(1.0, std::abs(*b));
+    return got == expected;
+}
+
+void fill(xl::Workbook& book) {
+    auto& first = book.sheets()[1];
+    first.set_name("公式");
+    for (auto& d : data) {
+        auto* sheet = book.sheets().find(d.sheet);
+        if (!sheet) {
+            sheet = &book.sheets().add_after(book.sheets()[book.sheets().count()]);
+            sheet->set_name(d.sheet);
+        }
+        sheet->range(d.cell).set_value(d.input);
+    }
+}
+
+template <std::size_t N>
+void check(const Case (&table)[N]) {
+    xl::Application app;
+    auto& book = app.workbooks().add();
+    fill(book);
+    auto& sheet = book.sheets()["公式"];
+    int row = 1;
+    for (auto& c : table) sheet.cells(row++, 1).set_formula(c.formula);
+    row = 1;
+    for (auto& c : table) {
+        auto got = shown(sheet.cells(row++, 1).value());
+        EXPECT_TRUE(same(got, c.expected)) << c.formula << " gave " << got << ", expected " << c.expected;
+    }
+}
+
+TEST(XlFormulas, EveryFormulaGivesTheValueLibreOfficeGives) { check(cases); }
+
+TEST(XlFormulas, WhereLibreOfficeDiffersTheSpreadsheetProgramsRuleHolds) { check(program_rules); }
+
+// A sheet "S" whose column A holds the inputs, from row 1.
+struct Sheet {
+    xl::Application app;
+    xl::Workbook& book = app.workbooks().add();
+    xl::Worksheet& ws = book.sheets()[1];
+    Sheet() { ws.set_name("S"); }
+    std::string at(const char* cell) { return shown(ws.range(cell).value()); }
+};
+
+TEST(XlFormulas, AnEditRecalculatesTheFormulasThatReadIt) {
+    Sheet s;
+    s.ws.range("A1").set_value("1");
+    s.ws.range("A2").set_value("2");
+    s.ws.range("A3").set_formula("=SUM(A1:A2)");
+    s.ws.range("B1").set_formula("=A3*2");
+    s.ws.range("C1").set_formula("=SUMIF(D:D,\"借\",E:E)");
+    EXPECT_EQ(s.at("B1"), "6");
+    EXPECT_EQ(s.at("C1"), "0");
+    s.ws.range("A1").set_value("10");
+    EXPECT_EQ(s.at("B1"), "24");
+    EXPECT_EQ(s.ws.range("A3").text(), "12");
+    s.ws.range("A3").set_formula("=A1-A2");
+    EXPECT_EQ(s.at("B1"), "16");
+    s.ws.range("D5:E6").set_values([] {
+        xl::Block b(2, 2);
+        b.at(1, 1) = xl::Value::of_text("借");
+        b.at(1, 2) = xl::Value::of_number(7);
+        b.at(2, 1) = xl::Value::of_text("贷");
+        b.at(2, 2) = xl::Value::of_number(9);
+        return b;
+    }());
+    EXPECT_EQ(s.at("C1"), "7");
+    s.ws.range("D6").set_value("借");
+    EXPECT_EQ(s.at("C1"), "16");
+    s.ws.range("E5").clear_contents();
+    EXPECT_EQ(s.at("C1"), "9");
+    s.ws.range("A3").set_value("5");
+    EXPECT_EQ(s.at("B1"), "10");
+}
+
+TEST(XlFormulas, RowsMovedAndSheetsRenamedOrAddedKeepTheFiguresRight) {
+    Sheet s;
+    s.ws.range("A1").set_value("1");
+    s.ws.range("A2").set_value("2");
+    s.ws.range("A3").set_value("4");
+    s.ws.range("B1").set_formula("=SUM(A1:A3)");
+    s.ws.range("B2").set_formula("=A3");
+    s.ws.range("C1").set_formula("=新表!A1+1");
+    EXPECT_EQ(s.at("B1"), "7");
+    EXPECT_EQ(s.at("C1"), "#REF!");
+    s.ws.rows(2).insert();
+    s.ws.range("A2").set_value("8");
+    EXPECT_EQ(s.at("B1"), "15");
+    s.ws.rows(4).remove();
+    EXPECT_EQ(s.at("B3"), "#REF!");
+    EXPECT_EQ(s.at("B1"), "11");
+    auto& added = s.book.sheets().add_after(s.ws);
+    added.set_name("新表");
+    added.range("A1").set_value("41");
+    EXPECT_EQ(s.at("C1"), "42");
+    added.set_name("改名");
+    EXPECT_EQ(s.ws.range("C1").formula(), "=改名!A1+1");
+    EXPECT_EQ(s.at("C1"), "42");
+}
+
+TEST(XlFormulas, ACycleShowsAnErrorInItsCellsAndNeverHangs) {
+    Sheet s;
+    s.ws.range("A1").set_formula("=B1+1");
+    s.ws.range("B1").set_formula("=A1+1");
+    s.ws.range("C1").set_formula("=1+1");
+    // A cycle longer than formulas are worked out inside one another.
+    for (int r = 1; r <= 500; ++r) s.ws.cells(r, 4).set_formula(r < 500 ? "=D" + std::to_string(r + 1) : std::string("=D1"));
+    EXPECT_EQ(s.at("A1"), "#REF!");
+    EXPECT_EQ(s.at("B1"), "#REF!");
+    EXPECT_EQ(s.at("C1"), "2");
+    EXPECT_EQ(s.at("D250"), "#REF!");
+    EXPECT_EQ(s.at("D1"), "#REF!");
+    s.ws.range("B1").set_value("5");
+    EXPECT_EQ(s.at("A1"), "6");
+}
+
+TEST(XlFormulas, ALongRunningBalanceIsWorkedOut) {
+    Sheet s;
+    const int rows = 20000;
+    s.ws.range("A1").set_value("1");
+    for (int r = 2; r <= rows; ++r) s.ws.cells(r, 1).set_formula("=A" + std::to_string(r - 1) + "+1");
+    EXPECT_EQ(shown(s.ws.cells(rows, 1).value()), std::to_string(rows));
+    s.ws.range("A1").set_value("2");
+    EXPECT_EQ(shown(s.ws.cells(rows, 1).value()), std::to_string(rows + 1));
+}
+
+TEST(XlFormulas, AnUnknownFunctionGivesNameErrorInItsCellOnly) {
+    Sheet s;
+    s.ws.range("A1").set_formula("=NOSUCHFUNCTION(1)");
+    s.ws.range("A2").set_formula("=1+1");
+    s.ws.range("A3").set_formula("=SUM(1,");
+    EXPECT_EQ(s.at("A1"), "#NAME?");
+    EXPECT_EQ(s.at("A2"), "2");
+    EXPECT_EQ(s.at("A3"), "#NAME?");
+}
+
+TEST(XlFormulas, SavedValuesAreWhatAReaderThatDoesNotCalculateSees) {
+    auto path = xltest::scratch_dir("formula_values") / "values.xlsx";
+    {
+        Sheet s;
+        s.ws.range("A1").set_value("借");
+        s.ws.range("B1").set_value("12.5");
+        s.ws.range("B2").set_formula("=SUMIF(A:A,\"借\",B:B)*2");
+        s.ws.range("B3").set_formula("=A1&\"方\"");
+        s.ws.range("B4").set_formula("=B2>10");
+        s.ws.range("B5").set_formula("=1/0");
+        s.book.save_as(path);
+    }
+    EXPECT_EQ(xltest::openpyxl("values " + path.string()),
+              "sheet\tS\tvisible\n"
+              "cell\tA1\tstr\t借\n"
+              "cell\tB1\tnum\t12.5\n"
+              "cell\tB2\tnum\t25\n"
+              "cell\tB3\tstr\t借方\n"
+              "cell\tB4\tbool\tTrue\n"
+              "cell\tB5\tstr\t#DIV/0!\n");
+    // The formulas stay, and the file still asks to be recalculated on open.
+    EXPECT_NE(xltest::openpyxl("dump " + path.string()).find("cell\tB2\tformula\t=SUMIF(A:A,\"借\",B:B)*2"), std::string::npos);
+    xl::Application app;
+    auto& book = app.workbooks().open(path);
+    EXPECT_EQ(book.sheets()[1].range("B3").value().text, "借方");
+}
+
+TEST(XlFormulas, AWorkbookOpenedComputesItsFormulas) {
+    auto path = xltest::scratch_dir("formula_open") / "theirs.xlsx";
+    xltest::openpyxl("make " + path.string());
+    xl::Application app;
+    auto& book = app.workbooks().open(path);
+    EXPECT_EQ(shown(book.sheets()[1].range("C3").value()), "1500.25");
+}
+
+}  // namespace
