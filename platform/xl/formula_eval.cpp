@@ -225,8 +225,9 @@ public:
             }
             double x = to_number(a), y = to_number(b);
             double r = 0;
-            if (op == "+") r = x + y;
-            else if (op == "-") r = x - y;
+            // A difference of two equal figures is 0, not their binary noise.
+            if (op == "+") r = about_equal(x, -y) ? 0 : snapped(x + y);
+            else if (op == "-") r = about_equal(x, y) ? 0 : snapped(x - y);
             else if (op == "*") r = x * y;
             else if (op == "/") {
                 if (y == 0) fail(div_zero);
@@ -321,9 +322,9 @@ void each_number(Evaluator& e, const Node& call, F f) {
 }
 
 Operand fn_sum(Evaluator& e, const Node& call) {
-    double total = 0;
-    each_number(e, call, [&](double x) { total += x; });
-    return Operand::of(number(total));
+    Sum total;
+    each_number(e, call, [&](double x) { total.add(x); });
+    return Operand::of(number(total.total()));
 }
 
 Operand fn_min_max(Evaluator& e, const Node& call, bool max) {
@@ -335,14 +336,14 @@ Operand fn_min(Evaluator& e, const Node& call) { return fn_min_max(e, call, fals
 Operand fn_max(Evaluator& e, const Node& call) { return fn_min_max(e, call, true); }
 
 Operand fn_average(Evaluator& e, const Node& call) {
-    double total = 0;
+    Sum total;
     int count = 0;
     each_number(e, call, [&](double x) {
-        total += x;
+        total.add(x);
         ++count;
     });
     if (count == 0) fail(div_zero);
-    return Operand::of(number(total / count));
+    return Operand::of(number(total.total() / count));
 }
 
 Operand fn_count(Evaluator& e, const Node& call, bool any) {
@@ -449,18 +450,18 @@ Value offset_cell(Evaluator& e, const Area& sum, int dr, int dc) {
     return e.cell(*sum.sheet, row, column);
 }
 
-double add_number(double total, const Value& v) {
+void add_number(Sum& total, const Value& v) {
     if (v.kind == ValueKind::error) fail(v.text);
-    return v.kind == ValueKind::number ? total + v.number : total;
+    if (v.kind == ValueKind::number) total.add(v.number);
 }
 
 Operand fn_sumif(Evaluator& e, const Node& call) {
     auto range = e.area_arg(call.args[0]);
     auto criterion = Criterion::of(e.value(call.args[1]));
     auto sum = call.args.size() > 2 && call.args[2].kind != Node::Kind::missing ? e.area_arg(call.args[2]) : range;
-    double total = 0;
-    matching(e, range, criterion, [&](int dr, int dc) { total = add_number(total, offset_cell(e, sum, dr, dc)); });
-    return Operand::of(number(total));
+    Sum total;
+    matching(e, range, criterion, [&](int dr, int dc) { add_number(total, offset_cell(e, sum, dr, dc)); });
+    return Operand::of(number(total.total()));
 }
 
 Operand fn_countif(Evaluator& e, const Node& call) {
@@ -491,9 +492,9 @@ void matching_all(Evaluator& e, const Node& call, std::size_t first, F f) {
 
 Operand fn_sumifs(Evaluator& e, const Node& call) {
     auto sum = e.area_arg(call.args[0]);
-    double total = 0;
-    matching_all(e, call, 1, [&](int dr, int dc) { total = add_number(total, offset_cell(e, sum, dr, dc)); });
-    return Operand::of(number(total));
+    Sum total;
+    matching_all(e, call, 1, [&](int dr, int dc) { add_number(total, offset_cell(e, sum, dr, dc)); });
+    return Operand::of(number(total.total()));
 }
 
 Operand fn_countifs(Evaluator& e, const Node& call) {
@@ -515,7 +516,7 @@ Operand fn_sumproduct(Evaluator& e, const Node& call) {
         if (m->columns != columns || (!m->open && !lead.open && m->rows != lead.rows)) fail(bad_value);
         rows = std::max(rows, m->rows);
     }
-    double total = 0;
+    Sum total;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             double product = 1;
@@ -524,9 +525,9 @@ Operand fn_sumproduct(Evaluator& e, const Node& call) {
                 if (v.kind == ValueKind::error) fail(v.text);
                 product *= v.kind == ValueKind::number ? v.number : 0;
             }
-            total += product;
+            total.add(product);
         }
-    return Operand::of(number(total));
+    return Operand::of(number(total.total()));
 }
 
 // --- lookups

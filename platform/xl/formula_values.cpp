@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace xl::formula {
 
@@ -18,13 +20,6 @@ int compare_text(std::string_view a, std::string_view b) {
     if (pa == a.end()) return pb == b.end() ? 0 : -1;
     if (pb == b.end()) return 1;
     return static_cast<unsigned char>(lower(*pa)) < static_cast<unsigned char>(lower(*pb)) ? -1 : 1;
-}
-
-// Equal as the spreadsheet sees figures: the last bits of binary noise
-// (0.1 + 0.2 against 0.3) do not count.
-bool about_equal(double a, double b) {
-    if (a == b) return true;
-    return std::abs(a - b) <= std::max(std::abs(a), std::abs(b)) * 0x1p-48;
 }
 
 std::size_t character_end(std::string_view s, std::size_t i) {
@@ -70,6 +65,33 @@ int rank(ValueKind kind) { return kind == ValueKind::text ? 1 : kind == ValueKin
 }  // namespace
 
 void fail(std::string_view error) { throw Failure{std::string(error)}; }
+
+bool about_equal(double a, double b) {
+    if (a == b) return true;
+    return std::abs(a - b) <= std::max(std::abs(a), std::abs(b)) * 0x1p-48;
+}
+
+void Sum::add(double x) {
+    double t = sum_ + x;
+    carried_ += std::abs(sum_) >= std::abs(x) ? (sum_ - t) + x : (x - t) + sum_;
+    sum_ = t;
+    largest_ = std::max(largest_, std::abs(x));
+}
+
+double Sum::total() const {
+    double t = sum_ + carried_;
+    return std::abs(t) <= largest_ * 0x1p-48 ? 0 : snapped(t);
+}
+
+double snapped(double x) {
+    if (x == 0 || !std::isfinite(x)) return x;
+    // 15 significant digits; a decimal of 12 or fewer is what the figures meant.
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.14e", std::abs(x));
+    std::string_view mantissa(buffer, std::string_view(buffer).find('e'));  // d.dddddddddddddd
+    std::size_t significant = mantissa.find_last_not_of('0');               // the point counts for the first digit
+    return significant <= 12 ? std::copysign(std::strtod(buffer, nullptr), x) : x;
+}
 
 double to_number(const Value& value) {
     switch (value.kind) {

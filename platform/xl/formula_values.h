@@ -27,6 +27,27 @@ bool to_boolean(const Value& value);
 // -1, 0, 1: numbers before texts before booleans; texts without regard to
 // case; an empty value as the other side's kind would hold it (0, "", FALSE).
 int compare(const Value& a, const Value& b);
+// Equal as the spreadsheet sees figures: the last bits of binary noise
+// (0.1 + 0.2 against 0.3) do not count.
+bool about_equal(double a, double b);
+
+// A figure that is a short decimal but for the binary noise of the sums
+// that made it (16144729.940000001) as that decimal; others as they are.
+double snapped(double x);
+
+// A total of many figures with the rounding error of each addition carried
+// along (Neumaier), so that a column of amounts in cents adds up to the
+// cents; a total that is only the binary noise of its figures is 0.
+class Sum {
+public:
+    void add(double x);
+    double total() const;
+
+private:
+    double sum_ = 0;
+    double carried_ = 0;
+    double largest_ = 0;
+};
 
 // A criterion as SUMIF and COUNTIF read one: a value, or text such as
 // "借", ">0", "<>", "<=100", "=", "A*" (wildcards * and ?, ~ escapes them).

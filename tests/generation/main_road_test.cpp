@@ -1,7 +1,8 @@
 // The main road through the host as an auditor walks it, on the
 // demonstration company's books: a new project, the 7-column sheets laid
 // out and the data pasted in, the import, the mapping confirmed, the sample
-// drawn and every working paper generated. The papers are then read back.
+// drawn, every working paper generated and the trial balance filled. The
+// papers are then read back.
 
 #include "batch_fixture.h"
 #include "demo_ledger.h"
@@ -44,6 +45,23 @@ protected:
     fs::path project() const { return projects() / "演示项目"; }
     fs::path db() const { return project() / "dg.mdb"; }
 };
+
+// Every formula cell of the workbook whose value is an error value:
+// "sheet!A1 =formula #REF!".
+std::vector<std::string> formula_errors(xl::Workbook& book) {
+    std::vector<std::string> out;
+    for (int s = 1; s <= book.sheets().count(); ++s) {
+        xl::Worksheet& sheet = book.sheets().item(s);
+        const xl::Range used = sheet.used_range();
+        for (int r = used.row(); r <= used.last_row(); ++r)
+            for (int c = used.column(); c <= used.last_column(); ++c) {
+                const xl::Range cell = sheet.cells(r, c);
+                if (cell.has_formula() && cell.value().kind == xl::ValueKind::error)
+                    out.push_back(sheet.name() + "!" + cell.address() + " " + cell.formula() + " " + cell.value().text);
+            }
+    }
+    return out;
+}
 
 // The rows a filler wrote under the keyword row: from h + 2 while the
 // column holds something.
@@ -88,7 +106,9 @@ TEST_F(MainRoad, EveryPaperIsGeneratedFromTheDemonstrationBooks) {
         "form \"fminfo\" press \"Button2\"\n"
         "click ribbon \"" + group + "第四步  建立科目与底稿对应关系\"\n"
         "click ribbon \"" + group + "第五步 抽凭\"\n"
-        "click ribbon \"" + group + "生成全部科目的底稿\"\n");
+        "click ribbon \"" + group + "生成全部科目的底稿\"\n"
+        "click ribbon \"" + group + "报表及试算平衡表/试算平衡表\"\n"
+        "save\n");
     ASSERT_EQ(out.find("failed:"), std::string::npos) << out;
     for (const char* failure : {"message error", "error:", "出错", "意外错误", "不存在", "失败"})
         EXPECT_EQ(out.find(failure), std::string::npos) << failure << "\n" << out;
@@ -139,6 +159,7 @@ TEST_F(MainRoad, EveryPaperIsGeneratedFromTheDemonstrationBooks) {
         EXPECT_NE(total.find("\"" + direction + "\" ," + amounts + std::to_string(h + 1)), std::string::npos) << total;
         EXPECT_EQ(audited.cells(last + 4, amount_column).formula(), "=" + amounts + std::to_string(last + 2));
         EXPECT_EQ(reader.active_workbook().active_sheet().name(), "审定表");
+        EXPECT_EQ(formula_errors(book), std::vector<std::string>{});
 
         // 明细表: the paper's leaf accounts.
         xl::Worksheet& detail = book.sheets().item("明细表");
@@ -187,6 +208,20 @@ TEST_F(MainRoad, EveryPaperIsGeneratedFromTheDemonstrationBooks) {
         EXPECT_NE(audited.range("A1:Z4").find(kDemoUnit), std::nullopt);
         book.close();
     }
+
+    // The trial balance computes every formula; its totals are the figures
+    // LibreOffice computes for the same workbook.
+    xl::Workbook& trial = reader.workbooks().open(project() / "试算平衡表.xlsm");
+    EXPECT_EQ(formula_errors(trial), std::vector<std::string>{});
+    xl::Worksheet& balance = trial.sheets().item("平衡表");
+    const struct {
+        const char* cell;
+        double figure;
+    } totals[] = {{"C29", 31387041.02}, {"C47", 8922311.08}, {"C54", 16144729.94}, {"C55", 25067041.02},
+                  {"C56", 6320000},     {"H56", 6320000},    {"I29", 21442371},    {"I56", 5120000}};
+    for (const auto& t : totals) EXPECT_EQ(balance.range(t.cell).value().number, t.figure) << t.cell;
+    // The 差额 as the auditor reads it.
+    EXPECT_EQ(balance.range("C56").text(), "6,320,000.00");
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ const Case cases[] = {
     {R"(=3>=3)", "TRUE"},
     {R"(=0.1+0.2=0.3)", "TRUE"},
     {R"(="x"+1)", "#VALUE!"},
+    {R"(=1-0.9-0.1)", "0"},
+    {R"(=0.1+0.2-0.3)", "0"},
+    {R"(=SUM(0.1,0.2,0.3,-0.6))", "0"},
     // references
     {R"(=数据!B1+数据!B2)", "150"},
     {R"(=数据!$B$1-数据!B$2)", "50"},
@@ -202,9 +205,10 @@ std::string shown(const xl::Value& v) {
     }
 }
 
+// Figures compare to 15 significant digits, as the spreadsheet shows them.
 bool same(const std::string& got, const std::string& expected) {
     auto a = text::try_str_to_float(got), b = text::try_str_to_float(expected);
-    if (a && b) return std::abs(*a - *b) <= 1e-9 * std::max(1.0, std::abs(*b));
+    if (a && b) return text::float_to_str(*a) == text::float_to_str(*b);
     return got == expected;
 }
 
@@ -329,6 +333,21 @@ TEST(XlFormulas, ALongRunningBalanceIsWorkedOut) {
     EXPECT_EQ(shown(s.ws.cells(rows, 1).value()), std::to_string(rows));
     s.ws.range("A1").set_value("2");
     EXPECT_EQ(shown(s.ws.cells(rows, 1).value()), std::to_string(rows + 1));
+}
+
+TEST(XlFormulas, SumsOfAmountsKeepTheirCentsWithoutBinaryNoise) {
+    Sheet s;
+    s.ws.range("A1").set_value("3107396.94");
+    s.ws.range("A2").set_value("4737333");
+    s.ws.range("A3").set_value("8300000");
+    s.ws.range("B1").set_formula("=SUM(A1:A3)");
+    s.ws.range("B2").set_formula("=A1+A2");
+    s.ws.range("B3").set_formula("=B1-B2-A3");
+    s.ws.range("B4").set_formula("=1/3+0");
+    EXPECT_EQ(s.ws.range("B1").value().number, 16144729.94);
+    EXPECT_EQ(s.ws.range("B2").value().number, 7844729.94);
+    EXPECT_EQ(s.ws.range("B3").value().number, 0);
+    EXPECT_EQ(s.ws.range("B4").value().number, 1.0 / 3);
 }
 
 TEST(XlFormulas, AnUnknownFunctionGivesNameErrorInItsCellOnly) {
