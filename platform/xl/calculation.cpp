@@ -204,9 +204,14 @@ struct Calculation::Graph {
         ++depth;
         Value value;
         try {
-            if (c.tree) {
+            if (c.tree && c.tree->kind == formula::Node::Kind::external) {
+                // Another workbook is not ours to read: the value its file
+                // carries stands.
+                value = cell_value(book.data(), c.sheet->data().find(c.row, c.column));
+                if (value.empty()) value = Value::of_error(std::string(formula::bad_ref));
+            } else if (c.tree) {
                 formula::Place place{book, *c.sheet, c.row, c.column,
-                                     [this](Worksheet& s, int r, int col) { return bring_up(s, r, col); }};
+                                     [this](Worksheet& s, int r, int col) { return bring_up(s, r, col); }, indexes};
                 value = formula::evaluate(*c.tree, place);
             } else {
                 value = Value::of_error(std::string(formula::bad_name));
@@ -248,6 +253,7 @@ struct Calculation::Graph {
     std::vector<Watch> watches;
     std::map<std::tuple<Worksheet*, int, int, int, int>, int> watch_ids;
     std::unordered_map<Worksheet*, SheetIndex> sheets;
+    formula::Indexes indexes;  // kept until a cell changes
     std::size_t due = 0;
     std::uint64_t worked = 0;  // formulas worked out so far
     int depth = 0;
@@ -266,6 +272,7 @@ void Calculation::structure_changed() { graph_.reset(); }
 void Calculation::cells_changed(Worksheet& sheet, const RangeRef& block) {
     if (!graph_) return;
     auto& g = *graph_;
+    g.indexes.clear();
     auto& data = sheet.data();
     auto part = stored_part(data, block);
     // Formulas gone or rewritten.

@@ -6,6 +6,7 @@
 #include "xl/xl.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,8 @@ struct Node {
         percent,    // args[0]
         binary,     // text: the operator; args[0], args[1]
         call,       // text: the function, upper case; args
-        missing     // an argument left out: f(a,,b)
+        missing,    // an argument left out: f(a,,b)
+        external    // the whole formula: it reads another workbook ([1]Sheet1!A1)
     };
     Kind kind = Kind::missing;
     double number = 0;
@@ -60,6 +62,21 @@ struct Area {
 // reference to a sheet that does not exist is left out.
 std::vector<Area> precedents(const Node& formula, Workbook& book, Worksheet& host);
 
+// What formulas learn about blocks of cells while no cell changes: where
+// each value stands in a SUMIF range, so that a SUMIF over a whole column
+// in every row reads the column once.
+class Indexes {
+public:
+    Indexes();
+    ~Indexes();
+    void clear();
+    struct Store;
+    Store& store() { return *store_; }
+
+private:
+    std::unique_ptr<Store> store_;
+};
+
 // Where a formula is worked out.
 struct Place {
     Workbook& book;
@@ -69,6 +86,7 @@ struct Place {
     // Called before a formula cell's value is read: brings it up to date.
     // False when the cell is waiting on this very formula (a cycle).
     std::function<bool(Worksheet&, int row, int column)> refresh;
+    Indexes& indexes;
 };
 
 // The formula's value in its cell: a number, text, boolean or error

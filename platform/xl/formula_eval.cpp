@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 namespace xl::formula {
 
@@ -87,6 +88,7 @@ public:
         case Node::Kind::boolean: return Operand::of(Value::of_boolean(n.number != 0));
         case Node::Kind::error: return Operand::error(n.text);
         case Node::Kind::missing: return Operand::of({});
+        case Node::Kind::external: return Operand::error(bad_ref);
         case Node::Kind::reference: {
             auto sheet = resolve(n);
             if (!sheet) return Operand::error(bad_ref);
@@ -429,11 +431,48 @@ Operand fn_abs(Evaluator& e, const Node& call) { return Operand::of(number(std::
 
 // --- criteria
 
-// SUMIF and COUNTIF over one range: f(row offset, column offset) for every
-// cell the criterion takes. Blank cells are visited only when the
-// criterion can take a blank.
+// Where the cells of one value stand in a criteria range, by value, read
+// once while no cell changes.
+using Positions = std::vector<std::pair<int, int>>;  // (row offset, column offset), row by row
+
+}  // namespace
+
+struct Indexes::Store {
+    std::map<std::tuple<Worksheet*, int, int, int, int>, std::unordered_map<std::string, Positions>> by_range;
+};
+
+Indexes::Indexes() : store_(std::make_unique<Store>()) {}
+Indexes::~Indexes() = default;
+void Indexes::clear() { store_->by_range.clear(); }
+
+namespace {
+
+const Positions& positions_of(Evaluator& e, const Area& range, const std::string& key) {
+    auto& r = range.range;
+    auto& by_range = e.place().indexes.store().by_range;
+    auto at = std::tuple(range.sheet, r.first.row, r.first.column, r.last.row, r.last.column);
+    auto found = by_range.find(at);
+    if (found == by_range.end()) {
+        std::unordered_map<std::string, Positions> index;
+        e.each(range, [&](int dr, int dc, const Value& v) {
+            for (auto& k : Criterion::cell_keys(v)) index[k].emplace_back(dr, dc);
+        });
+        found = by_range.emplace(at, std::move(index)).first;
+    }
+    static const Positions none;
+    auto positions = found->second.find(key);
+    return positions == found->second.end() ? none : positions->second;
+}
+
+// f(row offset, column offset) for every cell of the range the criterion
+// takes: from the range's index for a plain value, else by reading the
+// range (blank cells only when the criterion can take a blank).
 template <typename F>
 void matching(Evaluator& e, const Area& range, const Criterion& criterion, F f) {
+    if (auto key = criterion.key()) {
+        for (auto [dr, dc] : positions_of(e, range, *key)) f(dr, dc);
+        return;
+    }
     if (!criterion.matches({})) return e.each(range, [&](int dr, int dc, const Value& v) {
         if (criterion.matches(v)) f(dr, dc);
     });
@@ -473,17 +512,20 @@ Operand fn_countif(Evaluator& e, const Node& call) {
 }
 
 // SUMIFS / COUNTIFS: pairs of (range, criterion) from argument first;
-// f(row offset, column offset) for every position all of them take.
+// f(row offset, column offset) for every position all of them take. A
+// plain value's pair leads: its index names the few positions to check.
 template <typename F>
 void matching_all(Evaluator& e, const Node& call, std::size_t first, F f) {
     if ((call.args.size() - first) % 2 != 0 || call.args.size() == first) fail(bad_value);
     std::vector<std::pair<Area, Criterion>> pairs;
     for (std::size_t i = first; i < call.args.size(); i += 2)
         pairs.emplace_back(e.area_arg(call.args[i]), Criterion::of(e.value(call.args[i + 1])));
-    auto& lead = pairs.front().first;
+    auto lead = std::find_if(pairs.begin(), pairs.end(), [](auto& p) { return p.second.key().has_value(); });
+    if (lead != pairs.end()) std::iter_swap(pairs.begin(), lead);
+    auto& shape = pairs.front().first.range;
     for (auto& [area, criterion] : pairs)
-        if (area.range.rows() != lead.range.rows() || area.range.columns() != lead.range.columns()) fail(bad_value);
-    matching(e, lead, pairs.front().second, [&](int dr, int dc) {
+        if (area.range.rows() != shape.rows() || area.range.columns() != shape.columns()) fail(bad_value);
+    matching(e, pairs.front().first, pairs.front().second, [&](int dr, int dc) {
         for (std::size_t i = 1; i < pairs.size(); ++i)
             if (!pairs[i].second.matches(offset_cell(e, pairs[i].first, dr, dc))) return;
         f(dr, dc);

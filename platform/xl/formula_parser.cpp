@@ -28,6 +28,7 @@ struct Token {
 };
 
 struct SyntaxError {};
+struct ExternalReference {};
 
 Token token(Token::Kind kind, std::string text = {}) {
     Token t;
@@ -71,7 +72,7 @@ private:
         if (c == '"') return string();
         if (c == '#') return error();
         if (c == '\'') return quoted_sheet();
-        if (c == '[') throw SyntaxError{};  // another workbook or a table: not ours to read
+        if (c == '[') throw ExternalReference{};
         if (c == '(') return simple(Token::Kind::open, 1);
         if (c == ')') return simple(Token::Kind::close, 1);
         if (c == ',') return simple(Token::Kind::comma, 1);
@@ -158,6 +159,7 @@ private:
             name += s_[at];
         }
         if (at + 1 >= s_.size() || s_[at + 1] != '!') throw SyntaxError{};
+        if (name.find('[') != std::string::npos) throw ExternalReference{};  // 'C:\dir\[book.xlsx]Sheet1'!A1
         return qualified(at + 2, std::move(name));
     }
 
@@ -345,6 +347,8 @@ std::optional<Node> parse(std::string_view formula) {
         return Parser(Lexer(formula).run()).run();
     } catch (const SyntaxError&) {
         return std::nullopt;
+    } catch (const ExternalReference&) {
+        return node(Node::Kind::external);
     }
 }
 

@@ -200,6 +200,37 @@ bool Criterion::equal(const Value& cell) const {
     return false;
 }
 
+namespace {
+
+std::string number_key(double n) { return "n" + text::float_to_str(n); }
+std::string text_key(std::string_view s) { return "t" + text::lower_ascii(s); }
+std::string boolean_key(bool b) { return b ? "b1" : "b0"; }
+
+}  // namespace
+
+std::optional<std::string> Criterion::key() const {
+    if (op_ != Op::eq || wildcard_ || !number_text_) return std::nullopt;
+    switch (operand_.kind) {
+    case ValueKind::number:
+    case ValueKind::date: return number_key(operand_.number);
+    case ValueKind::text: return text_key(operand_.text);
+    case ValueKind::boolean: return boolean_key(operand_.number != 0);
+    default: return std::nullopt;
+    }
+}
+
+std::vector<std::string> Criterion::cell_keys(const Value& cell) {
+    switch (cell.kind) {
+    case ValueKind::number:
+    case ValueKind::date: return {number_key(cell.number)};
+    case ValueKind::boolean: return {boolean_key(cell.number != 0)};
+    case ValueKind::text:
+        if (auto n = text::try_str_to_float(cell.text)) return {text_key(cell.text), number_key(*n)};
+        return {text_key(cell.text)};
+    default: return {};
+    }
+}
+
 bool Criterion::matches(const Value& cell) const {
     if (op_ == Op::eq) return equal(cell);
     if (op_ == Op::ne) return !equal(cell);

@@ -4,8 +4,10 @@
 
 #include "xl/xl.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xl::formula {
 
@@ -58,6 +60,11 @@ public:
     // takes numbers; text takes wildcards.
     static Criterion exactly(const Value& value);
     bool matches(const Value& cell) const;
+    // For a criterion that takes the cells equal to one value (no order, no
+    // wildcard, not blank): the key those cells carry; nullopt otherwise.
+    std::optional<std::string> key() const;
+    // The keys of a cell: one for each such criterion that takes it.
+    static std::vector<std::string> cell_keys(const Value& cell);
 
 private:
     enum class Op { eq, ne, lt, le, gt, ge };

@@ -6,6 +6,7 @@
 #include "fixtures.h"
 
 #include "text/text.h"
+#include "xl/zip_io.h"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +386,39 @@ TEST(XlFormulas, SavedValuesAreWhatAReaderThatDoesNotCalculateSees) {
     xl::Application app;
     auto& book = app.workbooks().open(path);
     EXPECT_EQ(book.sheets()[1].range("B3").value().text, "借方");
+}
+
+TEST(XlFormulas, AFormulaIntoAnotherWorkbookKeepsTheValueItsFileCarries) {
+    auto path = xltest::scratch_dir("formula_external") / "linked.xlsx";
+    {
+        Sheet s;
+        s.ws.range("A1").set_formula("=[1]Sheet1!A1*2");
+        s.ws.range("A2").set_formula("='C:\\账套\\[上年.xlsx]Sheet1'!B2");
+        s.ws.range("A3").set_formula("=A1+1");
+        EXPECT_EQ(s.at("A1"), "#REF!");  // typed here: no value known
+        s.book.save_as(path);
+    }
+    {
+        // The figure the program that made the file would have stored with the link.
+        std::vector<std::pair<std::string, std::string>> parts;
+        {
+            xl::ZipReader reader(path);
+            for (auto& name : reader.names()) parts.emplace_back(name, reader.read(name));
+        }
+        xl::ZipWriter writer(path);
+        int linked = 0;
+        for (auto& [name, data] : parts) {
+            auto with_figure = text::replace_all(data, R"( t="e"><f>[1]Sheet1!A1*2</f><v>#REF!</v>)", "><f>[1]Sheet1!A1*2</f><v>21</v>");
+            linked += with_figure != data;
+            writer.add(name, with_figure);
+        }
+        writer.commit();
+        ASSERT_EQ(linked, 1);
+    }
+    xl::Application app;
+    auto& sheet = app.workbooks().open(path).sheets()[1];
+    EXPECT_EQ(shown(sheet.range("A1").value()), "21");
+    EXPECT_EQ(shown(sheet.range("A3").value()), "22");
 }
 
 TEST(XlFormulas, AWorkbookOpenedComputesItsFormulas) {
