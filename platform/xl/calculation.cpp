@@ -300,9 +300,15 @@ void Calculation::refresh(Worksheet& sheet, const RangeRef& block) {
     if (graph_ && graph_->due == 0) return;
     auto& data = sheet.data();
     std::vector<std::pair<int, int>> formulas;
-    for_stored(data, stored_part(data, block), [&](RowData& row, Cell& cell) {
-        if (cell.formula) formulas.emplace_back(row.index, cell.column);
-    });
+    if (block.single_cell()) {
+        // One cell read (the usual case) is found by the sheet's row hint.
+        if (auto* cell = data.find(block.first.row, block.first.column); cell && cell->formula)
+            formulas.emplace_back(block.first.row, block.first.column);
+    } else {
+        for_stored(data, stored_part(data, block), [&](RowData& row, Cell& cell) {
+            if (cell.formula) formulas.emplace_back(row.index, cell.column);
+        });
+    }
     for (auto [row, column] : formulas) {
         auto& g = graph();
         int id = g.find(sheet, row, column);

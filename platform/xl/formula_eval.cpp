@@ -852,7 +852,12 @@ std::vector<Area> precedents(const Node& formula, Workbook& book, Worksheet& hos
 
 Value evaluate(const Node& formula, const Place& place) {
     Evaluator e(place);
-    auto result = e.scalar(e.eval(formula));
+    Value result;
+    try {
+        result = e.scalar(e.eval(formula));
+    } catch (const Failure& f) {
+        return Value::of_error(f.error);
+    }
     if (result.empty()) return number(0);
     if (result.kind == ValueKind::number && !std::isfinite(result.number)) return Value::of_error(std::string(bad_number));
     return result;

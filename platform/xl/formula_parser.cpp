@@ -252,21 +252,33 @@ private:
         }
     }
 
-    Node comparison() { return level({"=", "<>", "<=", ">=", "<", ">"}, &Parser::concatenation); }
+    // Nested deeper than the program allows, text is not a formula (and
+    // would run the stack out).
+    Node comparison() {
+        if (++depth_ > max_nesting) throw SyntaxError{};
+        auto n = level({"=", "<>", "<=", ">=", "<", ">"}, &Parser::concatenation);
+        --depth_;
+        return n;
+    }
     Node concatenation() { return level({"&"}, &Parser::additive); }
     Node additive() { return level({"+", "-"}, &Parser::multiplicative); }
     Node multiplicative() { return level({"*", "/"}, &Parser::power); }
     Node power() { return level({"^"}, &Parser::unary); }
 
     Node unary() {
-        if (is_op("-") || is_op("+")) {
-            bool negate = take().text == "-";
-            auto operand = unary();
-            if (!negate) return operand;
+        int negations = 0;
+        for (; is_op("-") || is_op("+"); take())
+            if (is_op("-") && ++negations > max_nesting) throw SyntaxError{};
+        auto operand = postfix();
+        for (; negations > 0; --negations) {
             auto n = node(Node::Kind::negate);
             n.args.push_back(std::move(operand));
-            return n;
+            operand = std::move(n);
         }
+        return operand;
+    }
+
+    Node postfix() {
         auto operand = primary();
         while (is_op("%")) {
             take();
@@ -335,13 +347,19 @@ private:
         }
     }
 
+    static constexpr int max_nesting = 64;
     std::vector<Token> tokens_;
     std::size_t at_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace
 
 std::optional<Node> parse(std::string_view formula) {
+    // Longer text than the program takes for a formula is not one (and a
+    // chain of operators that long would run the stack out).
+    constexpr std::size_t max_length = 8192;
+    if (formula.size() > max_length) return std::nullopt;
     if (formula.starts_with("=")) formula.remove_prefix(1);
     try {
         return Parser(Lexer(formula).run()).run();

@@ -351,14 +351,23 @@ TEST(XlFormulas, SumsOfAmountsKeepTheirCentsWithoutBinaryNoise) {
     EXPECT_EQ(s.ws.range("B4").value().number, 1.0 / 3);
 }
 
-TEST(XlFormulas, AnUnknownFunctionGivesNameErrorInItsCellOnly) {
+TEST(XlFormulas, AnUnknownFunctionOrUnreadableTextGivesNameErrorInItsCellOnly) {
     Sheet s;
     s.ws.range("A1").set_formula("=NOSUCHFUNCTION(1)");
     s.ws.range("A2").set_formula("=1+1");
     s.ws.range("A3").set_formula("=SUM(1,");
+    s.ws.range("A4").set_formula("=" + std::string(100, '(') + "1" + std::string(100, ')'));
+    std::string chain = "=1";
+    for (int i = 0; i < 100000; ++i) chain += "+1";
+    s.ws.range("A6").set_formula(chain);
+    s.ws.range("A5").set_formula("=--\"5\"");
     EXPECT_EQ(s.at("A1"), "#NAME?");
     EXPECT_EQ(s.at("A2"), "2");
     EXPECT_EQ(s.at("A3"), "#NAME?");
+    EXPECT_EQ(s.at("A4"), "#NAME?");
+    EXPECT_EQ(s.at("A6"), "#NAME?");
+    EXPECT_EQ(s.at("A5"), "5");
+    EXPECT_EQ(s.ws.range("A5").value().kind, xl::ValueKind::number);
 }
 
 TEST(XlFormulas, SavedValuesAreWhatAReaderThatDoesNotCalculateSees) {
