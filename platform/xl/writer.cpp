@@ -294,7 +294,8 @@ std::string workbook_xml(BookData& book, const std::vector<std::string>& sheet_r
             node.text() = name.formula.c_str();
         }
     }
-    // Formulas are computed by whoever opens the file.
+    // The formulas' values are saved with them; a program that calculates
+    // still works them out again on open (TODAY, or another workbook's figures).
     xml::set_attribute(xml::ordered_child(root, "calcPr", order), "fullCalcOnLoad", 1);
     auto text = xml::to_string(book.workbook_xml);
     root.child("sheets").remove_children();

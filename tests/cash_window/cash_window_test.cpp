@@ -690,6 +690,8 @@ TEST_F(CashExport, TheCashVouchersAndTheStatementLandInTheTrialBalanceWorkbook) 
     EXPECT_EQ(statement.cells(3, 2).value().to_string(), kSales);
     EXPECT_NEAR(statement.cells(3, 3).value().number, 300.004, 1e-9);
     EXPECT_EQ(statement.cells(3, 4).formula(), "=SUMIF(现金凭证!E:E,B3,现金凭证!H:H)-SUMIF(现金凭证!E:E,B3,现金凭证!G:G)");
+    // The check column totals the exported vouchers of the line: the line's figure.
+    EXPECT_NEAR(statement.cells(3, 4).value().number, 300.004, 1e-9);
     EXPECT_FALSE(statement.cells(2, 4).has_formula()) << "a heading has no check formula";
     EXPECT_NEAR(statement.cells(40, 3).value().number, 0.004, 1e-9);
     // What the statement does not cover stays.
