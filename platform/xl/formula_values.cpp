@@ -152,7 +152,8 @@ int compare(const Value& a, const Value& b) {
 Criterion Criterion::of(const Value& criterion) {
     Criterion c;
     if (criterion.kind != ValueKind::text) {
-        c.operand_ = criterion;
+        // A blank criterion cell stands for 0.
+        c.operand_ = criterion.empty() ? Value::of_number(0) : criterion;
         return c;
     }
     std::string_view rest = criterion.text;

@@ -102,6 +102,14 @@ const Case cases[] = {
     {R"(=COUNTIF(数据!A1:A6,"借"))", "3"},
     {R"(=COUNTIF(数据!B:B,">0"))", "5"},
     {R"(=COUNTIF(数据!C1:C6,"*pp*"))", "2"},
+    {R"(=COUNTIF(数据!E1:E6,"5"))", "1"},
+    {R"(=SUMIF(数据!E1:E6,TRUE,数据!B1:B6))", "50"},
+    {R"(=COUNTIF(数据!A1:A6,数据!G1))", "0"},
+    {R"(=COUNTIF(数据!C1:C6,"<b"))", "6"},
+    {R"(=COUNTIF(数据!C1:C6,"1001 现金"))", "1"},
+    {R"(=SUMIFS(数据!B1:B6,数据!C1:C6,"A*",数据!B1:B6,"<0"))", "-10"},
+    {R"(=MATCH(5,数据!E1:E6,0))", "#N/A"},
+    {R"(=VLOOKUP("借",数据!A1:B6,2,FALSE))", "100"},
     {R"(=COUNTIFS(数据!A1:A6,"借",数据!B1:B6,">0"))", "2"},
     {R"(=SUMPRODUCT(数据!B1:B3,数据!D1:D3))", "276.5"},
     {R"(=SUMPRODUCT((数据!A1:A6="借")*数据!B1:B6))", "115.5"},
@@ -194,6 +202,8 @@ const Case program_rules[] = {
     {R"(=TRUE>1)", "TRUE"},                            // LibreOffice: FALSE
     {R"(=COUNT(数据!E1:E6))", "1"},                    // LibreOffice: 2 (counts the TRUE)
     {R"(=CONCATENATE("借",1,TRUE))", "借1TRUE"},       // LibreOffice: 借11
+    {R"(=SUMIF(数据!E1:E6,5,数据!B1:B6))", "7"},       // LibreOffice: 0 (the text "5" counts as 5)
+    {R"(=COUNTIF(数据!E1:E6,">0"))", "0"},             // LibreOffice: 1 (counts the TRUE)
 };
 
 // A value as the table writes it.
