@@ -1,6 +1,7 @@
 // Formula calculation speed: a voucher sheet of ROWS lines with a running
 // balance down every line, and a summary of CODES accounts each taking
-// SUMIF over the whole code and amount columns. Timed: every value read
+// SUMIF and SUMIFS over whole columns and the account's first line by
+// VLOOKUP. Timed: every value read
 // the first time, one amount changed and the summary read again, and the
 // save that writes every value.
 //
@@ -43,10 +44,11 @@ int main(int argc, char** argv) {
         summary.cells(i, 1).set_value(xl::Value::of_text(std::to_string(1000 + i % codes)));
         summary.cells(i, 2).set_formula("=SUMIF(凭证!A:A,A" + std::to_string(i) + ",凭证!C:C)");
         summary.cells(i, 3).set_formula("=SUMIFS(凭证!C:C,凭证!A:A,A" + std::to_string(i) + ",凭证!B:B,\"借\")");
+        summary.cells(i, 4).set_formula("=VLOOKUP(A" + std::to_string(i) + ",凭证!A:C,3,FALSE)");
     }
 
     auto start = Clock::now();
-    double check = vouchers.cells(rows, 4).value().number + summary.range("B1:C" + std::to_string(codes)).values().at(1, 1).number;
+    double check = vouchers.cells(rows, 4).value().number + summary.range("B1:D" + std::to_string(codes)).values().at(1, 1).number;
     double first = seconds_since(start);
 
     start = Clock::now();
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
     double save = seconds_since(start);
     std::filesystem::remove(path);
 
-    std::printf("%d voucher lines with a running balance, %d accounts by SUMIF and SUMIFS over whole columns\n", rows, codes);
+    std::printf("%d voucher lines with a running balance, %d accounts by SUMIF, SUMIFS and VLOOKUP over whole columns\n",
+                rows, codes);
     std::printf("every value the first time: %.2f s\n", first);
     std::printf("one amount changed, the summary again: %.2f s\n", again);
     std::printf("save with every value: %.2f s\n", save);

@@ -595,6 +595,21 @@ std::optional<int> position(const Value& what, int count, At at, int type) {
     return found;
 }
 
+// position() along a one-column (down) or one-row area; an exact search
+// takes its candidates from the area's index, so that a lookup in every row
+// of a long list reads the list once.
+std::optional<int> position_in(Evaluator& e, const Area& line, bool down, const Value& what, int type) {
+    auto r = extent(line);
+    auto at = [&](int i) { return e.cell(*line.sheet, r.first.row + (down ? i : 0), r.first.column + (down ? 0 : i)); };
+    auto criterion = Criterion::exactly(what);
+    if (auto key = criterion.key(); key && type == 0) {
+        for (auto [dr, dc] : positions_of(e, line, *key))
+            if (criterion.matches(at(down ? dr : dc))) return down ? dr : dc;
+        return std::nullopt;
+    }
+    return position(what, down ? r.rows() : r.columns(), at, type);
+}
+
 Operand lookup(Evaluator& e, const Node& call, bool vertical) {
     auto what = e.value(call.args[0]);
     auto table = e.area_arg(call.args[1]);
@@ -603,11 +618,10 @@ Operand lookup(Evaluator& e, const Node& call, bool vertical) {
     auto r = extent(table);
     if (index < 1) fail(bad_value);
     if (index > (vertical ? table.range.columns() : table.range.rows())) fail(bad_ref);
-    int count = vertical ? r.rows() : r.columns();
-    auto key = [&](int i) {
-        return vertical ? e.cell(*table.sheet, r.first.row + i, r.first.column) : e.cell(*table.sheet, r.first.row, r.first.column + i);
-    };
-    auto at = position(what, count, key, sorted ? 1 : 0);
+    auto keys = table;  // the first column (row) of the table
+    if (vertical) keys.range.last.column = keys.range.first.column;
+    else keys.range.last.row = keys.range.first.row;
+    auto at = position_in(e, keys, vertical, what, sorted ? 1 : 0);
     if (!at) fail(not_available);
     auto v = vertical ? e.cell(*table.sheet, r.first.row + *at, r.first.column + index - 1)
                       : e.cell(*table.sheet, r.first.row + index - 1, r.first.column + *at);
@@ -626,10 +640,7 @@ Operand fn_match(Evaluator& e, const Node& call) {
     if (o.area) {
         auto r = extent(*o.area);
         if (r.rows() != 1 && r.columns() != 1) fail(not_available);
-        bool down = r.columns() == 1;
-        at = position(what, down ? r.rows() : r.columns(), [&](int i) {
-            return e.cell(*o.area->sheet, r.first.row + (down ? i : 0), r.first.column + (down ? 0 : i));
-        }, type);
+        at = position_in(e, *o.area, r.columns() == 1, what, type);
     } else {
         auto m = e.matrix(o);
         at = position(what, int(m->cells.size()), [&](int i) { return m->cells[std::size_t(i)]; }, type);

@@ -210,7 +210,7 @@ std::string boolean_key(bool b) { return b ? "b1" : "b0"; }
 }  // namespace
 
 std::optional<std::string> Criterion::key() const {
-    if (op_ != Op::eq || wildcard_ || !number_text_) return std::nullopt;
+    if (op_ != Op::eq || wildcard_) return std::nullopt;
     switch (operand_.kind) {
     case ValueKind::number:
     case ValueKind::date: return number_key(operand_.number);

@@ -61,7 +61,8 @@ public:
     static Criterion exactly(const Value& value);
     bool matches(const Value& cell) const;
     // For a criterion that takes the cells equal to one value (no order, no
-    // wildcard, not blank): the key those cells carry; nullopt otherwise.
+    // wildcard, not blank): the key those cells carry (an exact criterion
+    // takes only some of them); nullopt otherwise.
     std::optional<std::string> key() const;
     // The keys of a cell: one for each such criterion that takes it.
     static std::vector<std::string> cell_keys(const Value& cell);
