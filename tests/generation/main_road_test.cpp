@@ -22,6 +22,14 @@ namespace {
 using engine::AccountColumn;
 using engine::VoucherColumn;
 
+// 第四步's header, filled in, and its confirmation.
+const std::string kConfirmHeader =
+    "form \"fminfo\" set \"cbbbzr\" \"张审计\"\n"
+    "form \"fminfo\" set \"edtbzrq\" \"2024-03-10\"\n"
+    "form \"fminfo\" set \"cbbfhr\" \"李复核\"\n"
+    "form \"fminfo\" set \"edtfhrq\" \"2024-03-15\"\n"
+    "form \"fminfo\" press \"Button2\"\n";
+
 constexpr const char* kPlaceholders[] = {"单位单位单位单位单位单位单位单", "pmqpmq", "abcabc", "1999-10-10",
                                          "1999-11-11", "1997年12月31日", "1997年01月—1997年12月"};
 
@@ -84,11 +92,7 @@ TEST_F(MainRoad, EveryPaperIsGeneratedFromTheDemonstrationBooks) {
         "sheet \"凭证表\"\ncell \"A2\"\npaste \"" + (folder / "vouchers.tsv").string() + "\"\n"
         "answer yes\nanswer yes\n"
         "click ribbon \"" + group + "导入七列科目余额表及凭证表入数据库\"\n"
-        "form \"fminfo\" set \"cbbbzr\" \"张审计\"\n"
-        "form \"fminfo\" set \"edtbzrq\" \"2024-03-10\"\n"
-        "form \"fminfo\" set \"cbbfhr\" \"李复核\"\n"
-        "form \"fminfo\" set \"edtfhrq\" \"2024-03-15\"\n"
-        "form \"fminfo\" press \"Button2\"\n"
+        + kConfirmHeader +
         "click ribbon \"" + group + "第四步  建立科目与底稿对应关系\"\n"
         "click ribbon \"" + group + "第五步 抽凭\"\n"
         "click ribbon \"" + group + "生成全部科目的底稿\"\n"
@@ -246,11 +250,7 @@ TEST_F(MainRoad, ExpandingAnAccountKeepsEveryPaperInAgreement) {
             "form \"fminfo\" select \"EjunDBGrid1\" \"1122\"\n"
             "form \"fminfo\" press \"Button1\"\n" +
             std::string(reset ? "form \"fminfo\" press \"btn1\"\n" : "") +
-            "form \"fminfo\" set \"cbbbzr\" \"张审计\"\n"
-            "form \"fminfo\" set \"edtbzrq\" \"2024-03-10\"\n"
-            "form \"fminfo\" set \"cbbfhr\" \"李复核\"\n"
-            "form \"fminfo\" set \"edtfhrq\" \"2024-03-15\"\n"
-            "form \"fminfo\" press \"Button2\"\n"
+            kConfirmHeader +
             "click ribbon \"" + group + "第四步  建立科目与底稿对应关系\"\n"
             "click ribbon \"" + group + "生成全部科目的底稿\"\n");
         ASSERT_EQ(out.find("failed:"), std::string::npos) << out;
