@@ -604,7 +604,7 @@ void MDBto_cuteoffsheet::OpenData() {
         lines.push_back({query_.field("年份").as_float(), query_.field("月份").as_float(),
                          VoucherNumberKey(query_.as_string("凭证编号")), query_.as_integer("id")});
     std::sort(lines.begin(), lines.end());
-    std::string ids = "0", order = ",";
+    std::string ids = "0", order = ",";  // no line has id 0: the list is never empty
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i >= std::size_t(kCutoffLines) && !lines[i].ranks_with(lines[kCutoffLines - 1])) break;
         ids += "," + std::to_string(lines[i].id);

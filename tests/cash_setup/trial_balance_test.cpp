@@ -170,6 +170,18 @@ TEST_F(TrialBalance, AFailingStatementEndsTheFillWithTheDatabaseError) {
     EXPECT_EQ(excel.workbooks().count(), 0);
 }
 
+// 1122 is listed by its sub-accounts; 112202 has no mapping row of its
+// own and counts under 应收账款's code, not nowhere.
+TEST_F(TrialBalance, AListedSubAccountWithoutACodeCountsUnderItsAccounts) {
+    sql({"insert into DG7 (xmid, 代码, 科目名称, 一级科目代码, 期初, 期末, is审定表) values ('0001', '112202', '乙', '1122', 5, "
+         "30, true)"});
+    addin::copy_report_books(folder.string());
+    addin::filltrialbalance(excel);
+    EXPECT_EQ(cell(9, 3), "530");
+    EXPECT_EQ(cell(9, 9), "405");
+    EXPECT_EQ(cell(15, 3), "-80");  // 112201 keeps its own code
+}
+
 // Two accounts of one code, 0.1 and 0.2: the line shows 0.3, not the
 // float sum 0.30000000000000004.
 TEST_F(TrialBalance, TotalsAreWrittenToTheCent) {
