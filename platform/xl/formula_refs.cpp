@@ -267,4 +267,14 @@ std::string rename_sheet_references(std::string_view formula, std::string_view o
     });
 }
 
+std::string rename_sheet_references(std::string_view formula,
+                                    const std::vector<std::pair<std::string, std::string>>& renames) {
+    return rewrite(formula, [&](const Found& f) {
+        if (!f.other_workbook && f.sheet)
+            for (const auto& [old_name, new_name] : renames)
+                if (text::iequals(*f.sheet, old_name)) return quote_sheet_name(new_name) + "!" + std::string(f.range_text);
+        return as_written(f);
+    });
+}
+
 }  // namespace xl
