@@ -104,6 +104,14 @@ protected:
         return open;
     }
 
+    // Changes a saved workbook and saves it again.
+    static void edit(const fs::path& file, const std::function<void(xl::Workbook&)>& change) {
+        xl::Application writer;
+        xl::Workbook& book = writer.workbooks().open(file);
+        change(book);
+        book.save();
+    }
+
     fs::path first, second;
 };
 
@@ -140,12 +148,9 @@ TEST_F(FileMerge, EveryVisibleSheetOfEachFileBecomesOneSheetOfTheSavedWorkbook) 
 
 TEST_F(FileMerge, KeepingTheNamesRenamesAnOlderSheetOfTheSameNameAside) {
     const fs::path again = saved_book("再.xlsx", {"甲", "新"});
-    {
-        xl::Application writer;
-        xl::Workbook& book = writer.workbooks().open(again);
+    edit(again, [](xl::Workbook& book) {
         book.sheets()["甲"].cells(1, 2).set_value("第二份");
-        book.save();
-    }
+    });
     messages->answer_files({first, again});
     messages->answer_path(ui::Kind::save_file, folder / "留名.xlsx");
     merge(true);
@@ -165,14 +170,11 @@ TEST_F(FileMerge, KeepingTheNamesRenamesAnOlderSheetOfTheSameNameAside) {
 // out (hidden) keeps its name in the formula.
 TEST_F(FileMerge, FormulasNamingAnotherSheetFollowItsRenamedCopy) {
     const fs::path third = saved_book("三.xlsx", {"收入", "成本 明细", "备用"});
-    {
-        xl::Application writer;
-        xl::Workbook& book = writer.workbooks().open(third);
+    edit(third, [](xl::Workbook& book) {
         book.sheets()["收入"].cells(2, 1).set_formula("='成本 明细'!A1&收入!A1");
         book.sheets()["成本 明细"].cells(2, 1).set_formula("=SUM(收入!B1:B3)+备用!A1");
         book.sheets()["备用"].set_visible(xl::Visibility::hidden);
-        book.save();
-    }
+    });
     messages->answer_files({third});
     messages->answer_path(ui::Kind::save_file, folder / "公式.xlsx");
     merge(false);
@@ -187,19 +189,13 @@ TEST_F(FileMerge, FormulasNamingAnotherSheetFollowItsRenamedCopy) {
 // aside gets the formulas of its own file, and the older one keeps those
 // that named it before.
 TEST_F(FileMerge, KeptNamesLeaveEachFormulaWithTheSheetOfItsOwnFile) {
-    {
-        xl::Application writer;
-        xl::Workbook& book = writer.workbooks().open(first);
+    edit(first, [](xl::Workbook& book) {
         book.sheets()["丙"].cells(3, 3).set_formula("=甲!A1");
-        book.save();
-    }
+    });
     const fs::path again = saved_book("再.xlsx", {"新", "甲"});
-    {
-        xl::Application writer;
-        xl::Workbook& book = writer.workbooks().open(again);
+    edit(again, [](xl::Workbook& book) {
         book.sheets()["新"].cells(2, 2).set_formula("=甲!A1");
-        book.save();
-    }
+    });
     messages->answer_files({first, again});
     messages->answer_path(ui::Kind::save_file, folder / "留名公式.xlsx");
     merge(true);
