@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -42,9 +43,13 @@ protected:
         option.rect = list.visualItemRect(list.item(row));
         option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
         const QPointF at = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list).center();
+        // A mouse of the test's own: the application's primary one would
+        // outlive the test program's application at exit.
+        const QPointingDevice mouse(QStringLiteral("test mouse"), 1, QInputDevice::DeviceType::Mouse,
+                                    QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier, &mouse);
             QApplication::sendEvent(list.viewport(), &event);
         }
     }
