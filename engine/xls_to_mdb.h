@@ -34,11 +34,11 @@ public:
     XlsToMdb(xl::Application& excel, jet::Connection connection);
 
     // Copies the sheet (found as communit::FindInputSheet finds it, the
-    // way the imports test for it) into the table: fields (comma list) take the columns
-    // whose row-1 header is the matching item of headers (comma list); a
-    // header the sheet lacks leaves its field null. False, with the user
-    // told, when the sheet or table cannot be had or a field is not the
-    // table's.
+    // way the imports test for it) into the table: fields (comma list)
+    // take the columns whose row-1 header is the matching item of headers
+    // (comma list); a header the sheet lacks leaves its field null. False,
+    // with the user told, when the sheet or table cannot be had or a field
+    // is not the table's.
     bool Transfer(std::string_view sheet, std::string_view table, bool clear_first, std::string_view fields,
                   std::string_view headers);
     // The sheet rows the last Transfer copied.
