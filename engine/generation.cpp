@@ -109,23 +109,12 @@ std::string PaperLine(std::string_view paper, std::string_view direction) {
 
 std::string PaperOfLine(std::string_view line) { return text::trim(line.substr(0, line.find(kLineMark))); }
 
-AlertsOff::AlertsOff(xl::Application& excel)
-    : excel_(excel), display_alerts_(excel.display_alerts), ask_to_update_links_(excel.ask_to_update_links) {
-    excel_.display_alerts = false;
-    excel_.ask_to_update_links = false;
-}
-
-AlertsOff::~AlertsOff() {
-    excel_.display_alerts = display_alerts_;
-    excel_.ask_to_update_links = ask_to_update_links_;
-}
-
 GenerationRun::GenerationRun(const xminfo& project, xl::Application& excel, jet::Connection connection,
                              Generator generator)
     : project_(project),
       excel_(excel),
       generator_(generator),
-      alerts_(excel),
+      alerts_(excel, xl::AlertsOff::Links::off),
       query_(std::move(connection)),
       audited_(project, excel, query_),
       detail_(project, excel, query_),

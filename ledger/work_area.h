@@ -69,8 +69,8 @@ public:
     xl::Application* ExcelApp = nullptr;
     // Generates each "paper>>direction" entry in order from its template
     // into the project folder. Unlike the add-in's generation it stops at
-    // the first failure, which reaches the caller, and leaves the alerts
-    // on at the end.
+    // the first failure, which reaches the caller; the alerts are off
+    // meanwhile and as they were afterwards, however it ends.
     void GenerateSelected(const std::vector<std::string>& entries);
     // dg7.is审定表 for the audited-figures sheets, at the shortest code of
     // the project (which becomes the work area's kmlen).

@@ -366,6 +366,20 @@ TEST_F(AddinBatch, TheWindowComesUpWithTheAddinsTab) {
     session.shutdown();
 }
 
+// A merge window switches the alerts off only while it is open: closing an
+// edited workbook afterwards still asks whether to save it.
+TEST_F(AddinBatch, AfterAMergeWindowClosingAnEditedWorkbookStillAsksToSave) {
+    for (const char* tool : {"多个EXCEL文件合并为一个", "多个SHEET合并为一个SHEET"}) {
+        SCOPED_TRACE(tool);
+        const std::string out = run(std::string("new\nclick ribbon \"") + kFirstGroup + tool +
+                                    "\"\n"
+                                    "type \"A1\" \"改过\"\n"
+                                    "answer no\n"
+                                    "click ribbon \"文件/文件/关闭\"\n");
+        EXPECT_NE(out.find("message yes_no \"sheethost\" \"是否保存对"), std::string::npos) << out;
+    }
+}
+
 // The add-in's PrintOut calls reach the host's printer, which a batch run
 // reports: one job for the sheet, then its own job and the selection's.
 TEST_F(AddinBatch, TheFitToPagePrintCommandsReachTheHostsPrinter) {

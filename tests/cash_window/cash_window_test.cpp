@@ -456,6 +456,31 @@ TEST_F(CashWindow, ItemsAreChangedByTypingByTheItemListAndForAWholeAccount) {
     EXPECT_EQ(values("select 借方 from 凭证表 where 全凭证号='记-4' and 科目名称='财务费用'"), (Rows{"5"}));
 }
 
+// The vouchers were imported anew while the window was open: typing into a
+// line or giving it an item writes nothing, keeps the cell, and says so.
+TEST_F(CashWindow, AnEditOfALineNoLongerInTheTableIsToldAndWritesNothing) {
+    std::size_t boxes_before = 0;
+    run([&](addin::Tfmcash& form) {
+        click(form, "Button1");
+        QTableView& vouchers = grid(form, "ejunpzall");
+        QAbstractItemModel& model = *vouchers.model();
+        const int fee = row_of(form, "记-4", "财务费用");
+        const std::string item = model.index(fee, 4).data().toString().toStdString();
+        sql({"update 凭证表 set id=id+1000"});
+        boxes_before = boxes().size();
+        EXPECT_FALSE(model.setData(model.index(fee, 5), "手工其他"));
+        select(vouchers, fee);
+        double_click(grid(form, "ejndbgrd1"), 4, 0);
+        EXPECT_EQ(model.index(fee, 5).data().toString().toStdString(), "");
+        EXPECT_EQ(model.index(fee, 4).data().toString().toStdString(), item);
+    });
+    const Rows shown = boxes();
+    ASSERT_GE(shown.size(), boxes_before + 2);
+    for (std::size_t i = boxes_before; i < boxes_before + 2; ++i)
+        EXPECT_EQ(shown[i], "plain: 修改未能保存：数据库中已没有这一行凭证（凭证可能已重新导入），请关闭本窗口后重新打开再试！");
+    EXPECT_EQ(values("select count(*) from 凭证表 where 经营其他='手工其他'"), (Rows{"0"}));
+}
+
 // --- The statement --------------------------------------------------------------------
 
 TEST_F(CashWindow, TheStatementSumsTheItemsOfCashVouchersAndChecksAgainstTheTrialBalance) {
