@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -205,6 +206,27 @@ fs::path trace_path() {
     const char* setting = std::getenv("WPFORGE_TRACE");
     if (setting && *setting) return setting;
     return fs::temp_directory_path() / "test.txt";
+}
+
+namespace {
+
+void write_trace(std::ios::openmode mode, std::string_view line) {
+    try {
+        std::ofstream out(trace_path(), std::ios::binary | mode);
+        out << line << "\r\n";
+    } catch (...) {
+        // The trace is for developers: it never ends what writes it.
+    }
+}
+
+}  // namespace
+
+void reset_trace() { write_trace(std::ios::trunc, "test:"); }
+
+void append_trace(std::string_view line) {
+    std::error_code ec;
+    if (!fs::exists(trace_path(), ec)) reset_trace();
+    write_trace(std::ios::app, line);
 }
 
 }  // namespace os

@@ -96,5 +96,12 @@ void copy_file(const std::filesystem::path& from, const std::filesystem::path& t
 // The trace file: WPFORGE_TRACE when set and not empty, else test.txt in
 // the temp folder.
 std::filesystem::path trace_path();
+// The trace file holds plain lines with CRLF ends; a fresh one holds the
+// line "test:". Writing never fails the caller: a file that cannot be
+// written is passed over.
+void reset_trace();
+// Appends line (bytes as given) as one line; starts the file first when it
+// is missing.
+void append_trace(std::string_view line);
 
 }  // namespace os
