@@ -7,6 +7,8 @@
 #include "ui/ui.h"
 #include "xl/error.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 namespace ui {
@@ -58,6 +60,8 @@ constexpr Known kKnown[] = {
     {std::nullopt, "Input/output error", kDiskError},
     {Layer::database, "file is not a database", kDamagedDatabase},
     {Layer::database, "database disk image is malformed", kDamagedDatabase},
+    {Layer::database, "could not find file", "找不到数据库文件{q}，请检查文件是否还在。"},
+    {Layer::database, "unable to open database file", "无法打开数据库文件{q}，请检查文件及其文件夹的权限。"},
     {Layer::database, "no such table", "{}中没有数据表{q}，数据库可能不是本系统建立的或已损坏。"},
     {Layer::database, "no such column", "{}中没有字段{q}，数据库可能不是本系统建立的或已损坏。"},
     {Layer::database, "the connection is not open", "{}没有打开，请重新打开项目后再试。"},
@@ -73,6 +77,7 @@ constexpr Known kKnown[] = {
     {Layer::document, "格式错误", kDamagedDocument},
     {Layer::document, "格式不受支持", kDamagedDocument},
     {Layer::document, "没有正文部件", kDamagedDocument},
+    {Layer::document, "无法打开", kDamagedDocument},
 };
 
 std::string quoted(const std::filesystem::path& file) { return "“" + file.string() + "”"; }
@@ -110,10 +115,12 @@ std::string fill(std::string_view sentence, const std::string& subject, std::str
     return out;
 }
 
-bool is_ascii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+// The layers write their texts for the user in Chinese; English texts
+// (which may quote Chinese names) are for developers and begin with a word.
+bool meant_for_user(std::string_view message) {
+    const auto chinese = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    return !message.empty() && !std::isalpha(static_cast<unsigned char>(message.front())) &&
+           std::any_of(message.begin(), message.end(), chinese);
 }
 
 // The layer's text with the statement it concerned, for the trace.
@@ -136,12 +143,12 @@ std::string failure_text(const std::exception& e, const Concerning& given) {
     // The layers' own Chinese texts are meant for the user already and
     // often name what the place showing the box does not know: they are
     // told as they are, after the sentence of a known kind.
-    const bool meant_for_user = !is_ascii(message);
+    const bool chinese = meant_for_user(message);
     for (const Known& known : kKnown)
         if ((!known.layer || *known.layer == layer) && message.find(known.marker) != std::string_view::npos)
             return fill(known.sentence, subject, message) +
-                   (meant_for_user ? std::string(kBreak) + "（" + std::string(message) + "）" : std::string());
-    if (meant_for_user) return std::string(message);
+                   (chinese ? std::string(kBreak) + "（" + std::string(message) + "）" : std::string());
+    if (chinese) return std::string(message);
     return subject + "处理失败（详细信息已写入跟踪文件 " + os::trace_path().string() + "）。";
 }
 

@@ -41,6 +41,17 @@ TEST_F(LedgerStartUp, ShowsTheBusyProjectsGeneralLedgerMemoAndWorkbooks) {
     EXPECT_EQ(boxes(), Rows{});
 }
 
+TEST_F(LedgerStartUp, TheFileListHidesLockFilesAndWhatUnfinishedSavesLeft) {
+    for (const char* name : {"货币资金.xlsx", ".~lock.货币资金.xlsx#", "~$货币资金.xlsx", "FD应付账款.xlsx.~3678160275",
+                             "FD应付账款.xlsx.~3678160275.xlsQ1w", "底稿.xls"})
+        write_file(folder / name, "x");
+    open_window();
+    auto& files = w<QListWidget>("fllst1");
+    Rows listed;
+    for (int i = 0; i < files.count(); ++i) listed.push_back(files.item(i)->text().toStdString());
+    EXPECT_EQ(listed, (Rows{"底稿.xls", "货币资金.xlsx"}));
+}
+
 TEST_F(LedgerStartUp, OfTwoBusyRowsTheFirstWinsAndTheOtherLosesItsMark) {
     run_sql(home / "dginfo.mdb", {"update 底稿单位 set ISBUSY=true"});
     open_window();
@@ -71,6 +82,7 @@ TEST_F(LedgerStartUp, AMissingProjectListReachesTheErrorBox) {
     open_window();
     ASSERT_FALSE(messages->log().empty());
     EXPECT_EQ(messages->log().front().kind, ui::Kind::error);
+    EXPECT_EQ(messages->log().front().text, "找不到数据库文件“" + (home / "dginfo.mdb").string() + "”，请检查文件是否还在。");
     EXPECT_EQ(grid("ejunkmyeb").model()->rowCount(), 0);
     EXPECT_EQ(text("lblid"), "");
 }
