@@ -1,6 +1,9 @@
 #include "os/os.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -197,6 +200,39 @@ void copy_file(const fs::path& from, const fs::path& to, Existing existing) {
         const int err = errno;
         fs::remove(temp, ec);
         fail(err == EEXIST ? "the target file exists" : reason(err));
+    }
+}
+
+namespace {
+
+// A save writes its file continuously and renames it at once: one untouched
+// for this long is nobody's.
+constexpr auto kLeftoverAge = std::chrono::minutes(10);
+
+bool is_save_leftover(std::string_view candidate, std::string_view file_name) {
+    const std::string prefix = std::string(file_name) + ".~";
+    if (!candidate.starts_with(prefix)) return false;
+    std::string_view rest = candidate.substr(prefix.size());
+    const auto digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+    if (digits == 0) return false;
+    rest.remove_prefix(digits);
+    return rest.empty() || (rest.size() == 7 && rest[0] == '.' && std::all_of(rest.begin() + 1, rest.end(), [](char c) {
+                                return std::isalnum(static_cast<unsigned char>(c));
+                            }));
+}
+
+}  // namespace
+
+void remove_save_leftovers(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(file.has_parent_path() ? file.parent_path() : fs::path("."), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (!is_save_leftover(it->path().filename().string(), name) || !it->is_regular_file(ignored)) continue;
+        const auto written = it->last_write_time(ignored);
+        if (!ignored && now - written > kLeftoverAge) fs::remove(it->path(), ignored);
     }
 }
 

@@ -2,17 +2,14 @@
 // other part as it was read. Sheets are compressed as they are written so a
 // big sheet is never built as one string.
 
+#include "os/os.h"
 #include "xl/package.h"
 #include "xl/xml_dom.h"
 #include "xl/xml_scan.h"
 #include "xl/zip_io.h"
 
-#include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <cctype>
 #include <set>
-#include <system_error>
 
 namespace xl {
 
@@ -39,38 +36,6 @@ std::string number_string(double value) {
     std::string out;
     append_number(out, value);
     return out;
-}
-
-// A save writes "name.~digits" beside the file (the zip library first
-// "name.~digits.XXXXXX") and renames it over the file. A save killed before
-// the rename leaves them; one that runs writes them continuously and
-// renames at once, so a leftover untouched for this long is nobody's.
-constexpr auto kLeftoverAge = std::chrono::minutes(10);
-
-bool is_save_leftover(std::string_view candidate, std::string_view file_name) {
-    const std::string prefix = std::string(file_name) + ".~";
-    if (!candidate.starts_with(prefix)) return false;
-    std::string_view rest = candidate.substr(prefix.size());
-    const auto digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
-    if (digits == 0) return false;
-    rest.remove_prefix(digits);
-    return rest.empty() ||
-           (rest.size() == 7 && rest[0] == '.' &&
-            std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
-}
-
-// Removes what killed saves of the file left beside it.
-void remove_save_leftovers(const std::filesystem::path& file) {
-    const std::string name = file.filename().string();
-    const auto now = std::filesystem::file_time_type::clock::now();
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::error_code ignored;
-        if (!is_save_leftover(it->path().filename().string(), name) || !it->is_regular_file(ignored)) continue;
-        const auto written = it->last_write_time(ignored);
-        if (!ignored && now - written > kLeftoverAge) std::filesystem::remove(it->path(), ignored);
-    }
 }
 
 std::string relative_to(const std::string& folder, const std::string& part) {
@@ -375,7 +340,7 @@ std::unique_ptr<SheetData> new_sheet_data(std::string name) {
 }
 
 void write_workbook(BookData& book, const std::filesystem::path& path) {
-    remove_save_leftovers(path);
+    os::remove_save_leftovers(path);
     ZipWriter zip(path);
     auto workbook_folder = book.workbook_part.substr(0, book.workbook_part.rfind('/') + 1);
 
