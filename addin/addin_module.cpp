@@ -74,7 +74,7 @@ void TAddInModule::adxCOMAddInModuleAddInStartupComplete() {
     } catch (const std::exception& e) {
         // Commands that need the list say so instead of failing.
         engine::dgsysobj.reset();
-        ui::ShowInfo(std::string(kNoProjectList) + engine::apppath.string() + "\n\r" + e.what());
+        ui::ShowInfo(std::string(kNoProjectList) + engine::apppath.string() + "\n\r" + ui::failure_text(e));
     }
     excel().display_alerts = true;
     if (static_cast<float>(text::str_to_float_def(getexcelversion(), 0)) > kLastMenuVersion) {

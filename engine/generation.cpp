@@ -165,7 +165,8 @@ bool GenerationRun::Paper(const std::string& name, const std::string& direction,
         book->save_as(target);
     } catch (const std::exception& e) {
         written = false;
-        communit::ShowInfo(std::string(kSaveFailed) + target.string() + "\n\r" + e.what());
+        communit::ShowInfo(std::string(kSaveFailed) + target.string() + "\n\r" +
+                           ui::failure_text(e, {.project = {}, .file = target}));
     }
     close_unsaved(*book);
     return written;

@@ -124,6 +124,8 @@ TEST_F(AddinModule, AMissingProjectListIsToldAtStartupAndByEveryProjectCommand) 
                                0),
               0u)
         << texts()[0];
+    EXPECT_NE(texts()[0].find("\n\r找不到数据库文件“" + dginfo().string() + "”，请检查文件是否还在。"), std::string::npos)
+        << texts()[0];
     host.messages->clear_log();
     for (const char* handler : {"opendw", "newdw", "adxCommandBar1Controls0Controls1Click",
                                 "adxCommandBar1Controls0Controls2Click"}) {
