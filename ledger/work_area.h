@@ -8,6 +8,7 @@
 #include "jet/jet.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,13 @@ public:
     // no row or a statement fails. The registry's own record stays.
     bool SetKmlen(const engine::xminfo& project);
 
+    // The xmid of the first busy row, none without one; jet::Error when the
+    // list cannot be read.
+    std::optional<std::string> BusyXmid();
+    // Puts the busy mark back on the row of xmid, or on no row; errors are
+    // dropped.
+    void RestoreMark(const std::optional<std::string>& xmid);
+
     // The registry the shared open-project dialog works on.
     engine::DgSys& registry() { return registry_; }
 
@@ -59,6 +67,12 @@ public:
     // area's (the old one is closed); when the file is missing the user is
     // told "数据库不存在，或者项目建立错误 " and the old connection stays.
     void Reconnect();
+    // A connection on the project's dg.mdb; none when the file is missing
+    // (the user is told as by Reconnect); jet::Error when it cannot be
+    // opened.
+    static std::optional<jet::Connection> OpenDatabase(const engine::xminfo& project);
+    // Takes the project with its opened connection; the old one is closed.
+    void Take(const engine::xminfo& project, jet::Connection connection);
 
     jet::Connection Connection() const { return connection_; }
     const engine::xminfo& project() const { return project_; }

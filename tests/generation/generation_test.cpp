@@ -8,6 +8,7 @@
 #include "sheet_sums.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace generation_test {
 namespace {
@@ -85,6 +86,21 @@ TEST_F(Generation, AMissingTemplateIsToldAndTheNextPapersAreGenerated) {
     worker().GenerateSelected({"ZA货币资金.xlsx  >>借", "FD应付账款.xlsx  >>贷"});
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_TRUE(fs::exists(paper("FD应付账款.xlsx")));
+}
+
+TEST_F(Generation, ADamagedTemplateIsToldAsDamagedAndTheNextPapersAreGenerated) {
+    two_papers();
+    account("1001", "库存现金", "借", 100, "ZA货币资金.xlsx");
+    std::ofstream(templates / "ZA货币资金.xlsx", std::ios::binary) << "PK\x03\x04 cut short";
+    worker().GenerateAll();
+    ASSERT_EQ(shown().size(), 1u);
+    const std::string told = shown()[0];
+    EXPECT_EQ(told.substr(0, told.find("\n\r")), "底稿模板无法打开，本底稿未生成：工作簿“" +
+                                                     (templates / "ZA货币资金.xlsx").string() +
+                                                     "”已损坏或不是 Excel 工作簿，无法打开。");
+    EXPECT_TRUE(fs::exists(paper("ZD应收账款.xlsx")));
+    EXPECT_TRUE(fs::exists(paper("FD应付账款.xlsx")));
+    EXPECT_FALSE(fs::exists(paper("ZA货币资金.xlsx")));
 }
 
 TEST_F(Generation, AWorkbookOfThePapersNameOpenIsToldOnceAndLeftAlone) {
