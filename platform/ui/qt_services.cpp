@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace ui {
@@ -50,6 +51,9 @@ Look look_of(const Message& m) {
         return {icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes};
     case Kind::ok_cancel:
         return {icon, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Ok};
+    case Kind::save_changes:
+        return {icon, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save,
+                QMessageBox::Save};
     default:
         throw Error("not a message box: " + m.text);
     }
@@ -87,6 +91,12 @@ std::unique_ptr<QMessageBox> make_box(const Message& m) {
     box->setIcon(look.icon);
     box->setStandardButtons(look.buttons);
     box->setDefaultButton(look.default_button);
+    if (m.kind == Kind::save_changes) {
+        // The texts of this question, whatever Qt's translation calls them.
+        box->button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+        box->button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
+        box->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    }
     return box;
 }
 
@@ -95,6 +105,14 @@ void QtServices::show(const Message& m) { make_box(m)->exec(); }
 bool QtServices::ask(const Message& m) {
     const Look look = look_of(m);
     return make_box(m)->exec() == look.yes;
+}
+
+SaveReply QtServices::ask_save(const Message& m) {
+    switch (make_box(m)->exec()) {
+    case QMessageBox::Save: return SaveReply::save;
+    case QMessageBox::Discard: return SaveReply::discard;
+    default: return SaveReply::cancel;
+    }
 }
 
 std::optional<std::filesystem::path> QtServices::open_file(const Filter& filter,
