@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QTableView>
@@ -178,9 +179,26 @@ void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 }
 
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    QStyledItemDelegate::paint(painter, option, index);
     const auto* model = qobject_cast<const SheetModel*>(index.model());
-    if (!model || !model->sheet()) return;
+    const auto* view = qobject_cast<const QTableView*>(option.widget);
+    if (!model || !model->sheet() || !view) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // A text wider than its cell runs on over the empty cells to its right,
+    // as on paper (unless it wraps or stands right or centred).
+    QStyleOptionViewItem spill = option;
+    initStyleOption(&spill, index);
+    const bool runs_on = !(spill.features & QStyleOptionViewItem::WrapText) &&
+                         (spill.displayAlignment & Qt::AlignLeft) && view->columnSpan(index.row(), index.column()) == 1;
+    const int needed = QFontMetrics(spill.font).horizontalAdvance(spill.text) + 8;
+    for (int c = index.column() + 1; runs_on && spill.rect.width() < needed && c < model->columnCount(); ++c) {
+        if (!model->index(index.row(), c).data().toString().isEmpty()) break;
+        if (!view->isColumnHidden(c)) spill.rect.setWidth(spill.rect.width() + view->columnWidth(c));
+    }
+    QStyleOptionViewItem wider = option;
+    wider.rect = spill.rect;
+    QStyledItemDelegate::paint(painter, wider, index);
     // A merged cell is drawn over its whole area: its edges are those of
     // the merge.
     const xl::Range area = model->cell(index).merge_area();

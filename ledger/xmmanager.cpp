@@ -3,7 +3,6 @@
 #include "engine/forms/form_handlers.h"
 #include "ledger/ledger_window.h"
 #include "text/text.h"
-#include "ui/design_width.h"
 #include "ui/ui.h"
 #include "ui_xmmanager.h"
 
@@ -49,9 +48,9 @@ Tfmxmgl::Tfmxmgl(jet::Connection connection, std::string xmid, QWidget* parent)
 Tfmxmgl::~Tfmxmgl() = default;
 
 void Tfmxmgl::FormCreate() {
-    qry1->set_columns(kColumns, ui::design_widths(*ui_->ejunallxm, {0, 0, 60, 80, 0, 0, 0}));
+    qry1->set_columns(kColumns, {0, 0, 60, 80, 0, 0, 0});
     qry1->show_in(*ui_->ejunallxm);
-    qry2->set_columns(kColumns, ui::design_widths(*ui_->ejunonexm, {0, 0, 0, 0, 120, 250, 60}));
+    qry2->set_columns(kColumns, {0, 0, 0, 0, 120, 250, 60});
     qry2->show_in(*ui_->ejunonexm);
     Rebuild();
     // One row per account code.
