@@ -64,6 +64,9 @@ MainWindow::MainWindow(Session& session)
     grid_->setObjectName("grid");
     grid_->setModel(model_);
     grid_->setItemDelegate(new CellDelegate(grid_));
+    // Only cells formatted to wrap do; the others are cut as on paper.
+    grid_->setWordWrap(false);
+    grid_->setTextElideMode(Qt::ElideNone);
     grid_->verticalHeader()->setMinimumSectionSize(0);
     grid_->horizontalHeader()->setMinimumSectionSize(0);
     name_box_->setObjectName("name_box");

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
@@ -110,6 +111,21 @@ TEST_F(HostWindow, TheGridEditsShowsFormulasPastesAndFollowsTheActiveCell) {
     EXPECT_EQ(cell_text(3, 3), "b");
     EXPECT_EQ(model->index(3, 1).data(Qt::EditRole).toString(), "=A1");
     EXPECT_EQ(session->application().active_sheet().range("C4").value(), xl::Value::of_number(2));
+}
+
+TEST_F(HostWindow, ACommandRunsUnderABusyCursorWithItsCaptionInTheStatusBar) {
+    QString shown;
+    bool busy = false;
+    messages->on_record([&](const ui::Message&) {
+        shown = window->statusBar()->currentMessage();
+        busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    });
+    find<QToolButton>("m1")->menu()->actions().at(0)->trigger();
+    EXPECT_EQ(shown, "甲");
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(window->statusBar()->currentMessage(), "");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    messages->on_record(nullptr);
 }
 
 TEST_F(HostWindow, TheFormulaBarShowsTheActiveCellsFormulaAndAnEditThereSetsTheCell) {
