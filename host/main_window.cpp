@@ -27,6 +27,7 @@
 #include "ribbon_view.h"
 #include "session.h"
 #include "sheet_model.h"
+#include "sheet_view.h"
 #include "ui/ui.h"
 
 namespace host {
@@ -47,8 +48,8 @@ MainWindow::MainWindow(Session& session)
       sheets_(new QTabBar),
       name_box_(new QLabel),
       formula_bar_(new QLineEdit),
-      grid_(new QTableView),
-      model_(new SheetModel(this)) {
+      model_(new SheetModel(this)),
+      grid_(new SheetView(model_)) {
     use_icon_theme();
     setWindowTitle("sheethost");
     resize(1200, 800);
@@ -62,13 +63,6 @@ MainWindow::MainWindow(Session& session)
     sheets_->setShape(QTabBar::RoundedSouth);
     sheets_->setExpanding(false);
     grid_->setObjectName("grid");
-    grid_->setModel(model_);
-    grid_->setItemDelegate(new CellDelegate(grid_));
-    // Only cells formatted to wrap do; the others are cut as on paper.
-    grid_->setWordWrap(false);
-    grid_->setTextElideMode(Qt::ElideNone);
-    grid_->verticalHeader()->setMinimumSectionSize(0);
-    grid_->horizontalHeader()->setMinimumSectionSize(0);
     name_box_->setObjectName("name_box");
     name_box_->setMinimumWidth(80);
     formula_bar_->setObjectName("formula_bar");
@@ -329,7 +323,7 @@ void MainWindow::refresh_books() {
                        : QStringLiteral("sheethost"));
     syncing_ = true;
     model_->set_sheet(active_sheet);
-    model_->lay_out(*grid_);
+    grid_->lay_out();
     if (active_sheet) {
         const xl::Range cell = app.active_cell();
         grid_->setCurrentIndex(model_->index(cell.row() - 1, cell.column() - 1));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "printing.h"
+#include "sheet_view.h"
 
 class QLabel;
 class QLineEdit;
@@ -41,7 +42,7 @@ public:
     ~MainWindow() override;
 
     QTabWidget* ribbon() const { return ribbon_; }
-    QTableView* grid() const { return grid_; }
+    SheetView* grid() const { return grid_; }
     QLineEdit* formula_bar() const { return formula_bar_; }
 
     // Pastes the clipboard's tab-separated text at the active cell.
@@ -77,8 +78,8 @@ private:
     QTabBar* sheets_;
     QLabel* name_box_;
     QLineEdit* formula_bar_;
-    QTableView* grid_;
     SheetModel* model_;
+    SheetView* grid_;
     WindowPrinter printer_{this};  // what the add-ins' print calls reach
     bool controls_pending_ = false;
     bool sheets_pending_ = false;

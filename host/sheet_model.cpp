@@ -119,6 +119,11 @@ void SheetModel::lay_out(QTableView& view) const {
             view.setSpan(merge.first.row - 1, merge.first.column - 1, merge.rows(), merge.columns());
 }
 
+QPoint SheetModel::frozen() const {
+    if (!sheet_) return {};
+    return {sheet_->data().frozen_columns, sheet_->data().frozen_rows};
+}
+
 int SheetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int SheetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }

@@ -6,6 +6,7 @@
 // widths, row heights, hidden rows and columns and merged cells.
 
 #include <QAbstractTableModel>
+#include <QPoint>
 #include <QStyledItemDelegate>
 
 class QTableView;
@@ -30,6 +31,8 @@ public:
     xl::Range cell(const QModelIndex& index) const;
     // The sheet's sizes, hidden rows and columns and merges on the view.
     void lay_out(QTableView& view) const;
+    // The frozen panes: columns (x) left of and rows (y) above the split.
+    QPoint frozen() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

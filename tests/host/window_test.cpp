@@ -16,6 +16,7 @@
 #include "fixture.h"
 #include "main_window.h"
 #include "ribbon_view.h"
+#include "xl/book_data.h"
 #include "session.h"
 #include "ui/scripted.h"
 
@@ -182,6 +183,14 @@ TEST_F(HostWindow, TheGridDrawsASheetAsItPrints) {
         sheet.columns(5).set_hidden(true);
         sheet.columns(2).set_column_width(20);
         sheet.rows(3).set_row_height(30);
+        // Frozen below row 3 and right of column A, as the program writes it.
+        auto view = sheet.data().xml.child("worksheet").child("sheetViews").child("sheetView");
+        ASSERT_TRUE(view);
+        auto pane = view.prepend_child("pane");
+        pane.append_attribute("xSplit") = 1;
+        pane.append_attribute("ySplit") = 3;
+        pane.append_attribute("topLeftCell") = "B4";
+        pane.append_attribute("state") = "frozen";
         book.save_as(file);
     }
     session->run_action([&] { session->open(file); });
@@ -205,6 +214,18 @@ TEST_F(HostWindow, TheGridDrawsASheetAsItPrints) {
         << "numbers stand right";
     EXPECT_EQ(model->index(2, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 0));
     EXPECT_TRUE(window->windowTitle().startsWith("paper.xlsx"));
+
+    // The frozen rows and column stay in place while the grid scrolls.
+    EXPECT_EQ(window->grid()->frozen_rows(), 3);
+    EXPECT_EQ(window->grid()->frozen_columns(), 1);
+    int panes = 0;
+    for (auto* pane : grid->findChildren<QTableView*>())
+        if (pane->isVisible()) {
+            ++panes;
+            EXPECT_EQ(pane->model(), model);
+            EXPECT_EQ(pane->columnWidth(1), grid->columnWidth(1));
+        }
+    EXPECT_EQ(panes, 3);
 }
 
 #ifdef WPFORGE_LIBRARY
