@@ -39,6 +39,17 @@ QString caption(const std::string& text) { return QString::fromStdString(text).r
 // How often a long command lets the window repaint.
 constexpr qint64 repaint_interval_ms = 200;
 
+// Whether the sheet is still one of an open workbook's.
+bool is_open(xl::Application& app, const xl::Worksheet* sheet) {
+    xl::Workbooks& books = app.workbooks();
+    for (int b = 1; b <= books.count(); ++b) {
+        xl::Sheets& sheets = books.item(b).sheets();
+        for (int i = 1; i <= sheets.count(); ++i)
+            if (&sheets.item(i) == sheet) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Session& session)
@@ -187,6 +198,8 @@ void MainWindow::keep_painted() {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - painted_at_ < repaint_interval_ms) return;
     painted_at_ = now;
+    // The command may have deleted the sheet on show, or closed its workbook.
+    if (model_->sheet() && !is_open(session_.application(), model_->sheet())) model_->set_sheet(nullptr);
     // Paint and timers only: a click waits until the command has ended.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -108,11 +108,13 @@ void SheetModel::lay_out(QTableView& view) const {
     // hidden or sized before stays so only while it is stored.
     for (int r = 0; r < rows_; ++r)
         if (view.isRowHidden(r)) view.setRowHidden(r, false);
+    const int default_height = pixels(data.default_row_height, view);
     for (const xl::RowData& row : data.rows) {
         if (row.index > rows_) break;
-        view.setRowHidden(row.index - 1, row.hidden);
-        view.verticalHeader()->resizeSection(row.index - 1,
-                                             pixels(row.height >= 0 ? row.height : data.default_row_height, view));
+        if (row.hidden) view.setRowHidden(row.index - 1, true);
+        // A big sheet stores a million rows, nearly all of the default height.
+        const int height = row.height >= 0 ? pixels(row.height, view) : default_height;
+        if (view.rowHeight(row.index - 1) != height) view.setRowHeight(row.index - 1, height);
     }
     for (const xl::RangeRef& merge : data.merges)
         if (merge.last.row <= rows_ && merge.last.column <= columns_)

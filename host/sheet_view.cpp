@@ -46,12 +46,12 @@ void SheetView::follow_sizes(QTableView* view) {
     connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         for (QTableView* v : {static_cast<QTableView*>(this), top_, left_, corner_})
             if (v && v->columnWidth(column) != size) v->setColumnWidth(column, size);
-        place_panes();
+        if (column < frozen_columns_) place_panes();
     });
     connect(view->verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int, int size) {
         for (QTableView* v : {static_cast<QTableView*>(this), top_, left_, corner_})
             if (v && v->rowHeight(row) != size) v->setRowHeight(row, size);
-        place_panes();
+        if (row < frozen_rows_) place_panes();
     });
 }
 

@@ -59,6 +59,23 @@ Look look_of(const Message& m) {
     }
 }
 
+// A box, picker or form shown while a command runs takes the ordinary
+// pointer until it closes (the window shows the busy one meanwhile).
+class OrdinaryPointer {
+public:
+    OrdinaryPointer() : busy_(QApplication::overrideCursor() != nullptr) {
+        if (busy_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~OrdinaryPointer() {
+        if (busy_) QApplication::restoreOverrideCursor();
+    }
+    OrdinaryPointer(const OrdinaryPointer&) = delete;
+    OrdinaryPointer& operator=(const OrdinaryPointer&) = delete;
+
+private:
+    bool busy_;
+};
+
 }  // namespace
 
 QString display_text(std::string_view text) {
@@ -100,14 +117,19 @@ std::unique_ptr<QMessageBox> make_box(const Message& m) {
     return box;
 }
 
-void QtServices::show(const Message& m) { make_box(m)->exec(); }
+void QtServices::show(const Message& m) {
+    const OrdinaryPointer pointer;
+    make_box(m)->exec();
+}
 
 bool QtServices::ask(const Message& m) {
     const Look look = look_of(m);
+    const OrdinaryPointer pointer;
     return make_box(m)->exec() == look.yes;
 }
 
 SaveReply QtServices::ask_save(const Message& m) {
+    const OrdinaryPointer pointer;
     switch (make_box(m)->exec()) {
     case QMessageBox::Save: return SaveReply::save;
     case QMessageBox::Discard: return SaveReply::discard;
@@ -118,6 +140,7 @@ SaveReply QtServices::ask_save(const Message& m) {
 std::optional<std::filesystem::path> QtServices::open_file(const Filter& filter,
                                                            const std::filesystem::path& folder) {
     need_application();
+    const OrdinaryPointer pointer;
     return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), qpath(folder),
                                                qt_filter(filter)));
 }
@@ -125,6 +148,7 @@ std::optional<std::filesystem::path> QtServices::open_file(const Filter& filter,
 std::vector<std::filesystem::path> QtServices::open_files(const Filter& filter,
                                                           const std::filesystem::path& folder) {
     need_application();
+    const OrdinaryPointer pointer;
     std::vector<std::filesystem::path> out;
     for (const QString& s : QFileDialog::getOpenFileNames(QApplication::activeWindow(), QString(), qpath(folder),
                                                           qt_filter(filter)))
@@ -135,15 +159,20 @@ std::vector<std::filesystem::path> QtServices::open_files(const Filter& filter,
 std::optional<std::filesystem::path> QtServices::save_file(const Filter& filter,
                                                            const std::filesystem::path& folder) {
     need_application();
+    const OrdinaryPointer pointer;
     return chosen(QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), qpath(folder),
                                                qt_filter(filter)));
 }
 
 std::optional<std::filesystem::path> QtServices::pick_folder(const std::filesystem::path& start) {
     need_application();
+    const OrdinaryPointer pointer;
     return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), qpath(start)));
 }
 
-int QtServices::run_modal(QDialog& form) { return form.exec(); }
+int QtServices::run_modal(QDialog& form) {
+    const OrdinaryPointer pointer;
+    return form.exec();
+}
 
 }  // namespace ui
