@@ -127,6 +127,21 @@ TEST(QtServices, QuestionsReportTheButtonPressed) {
     EXPECT_EQ(qt.ask_save(save), ui::SaveReply::cancel);
 }
 
+TEST(QtServices, ABoxShownUnderTheBusyCursorTakesTheOrdinaryPointer) {
+    test_app();
+    ui::QtServices qt;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Qt::CursorShape inside = Qt::WaitCursor;
+    QTimer::singleShot(0, [&] {
+        inside = QApplication::overrideCursor()->shape();
+        qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->button(QMessageBox::Ok)->click();
+    });
+    qt.show({Kind::info, Icon::information, "提示", "处理完毕！"});
+    EXPECT_EQ(inside, Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor) << "the command's cursor comes back";
+    QApplication::restoreOverrideCursor();
+}
+
 TEST(QtServices, RunModalReturnsTheFormsResult) {
     test_app();
     ui::QtServices qt;
