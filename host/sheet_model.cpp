@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cell_look.h"
 #include "ui/ui.h"
 #include "xl/book_data.h"
 #include "xl/xl.h"
@@ -24,51 +25,7 @@ constexpr int spare_columns = 26;
 // The role a cell's wrapping is read through by the delegate.
 constexpr int wrap_role = Qt::UserRole + 1;
 
-QColor color_of(std::int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-Qt::Alignment alignment_of(const xl::Range& cell) {
-    Qt::Alignment align;
-    switch (cell.horizontal_alignment()) {
-    case xl::HAlign::left: align = Qt::AlignLeft; break;
-    case xl::HAlign::center: align = Qt::AlignHCenter; break;
-    case xl::HAlign::right: align = Qt::AlignRight; break;
-    case xl::HAlign::justify: align = Qt::AlignJustify; break;
-    default: align = cell.value().is_numeric() ? Qt::AlignRight : Qt::AlignLeft; break;
-    }
-    switch (cell.vertical_alignment()) {
-    case xl::VAlign::top: return align | Qt::AlignTop;
-    case xl::VAlign::center: return align | Qt::AlignVCenter;
-    default: return align | Qt::AlignBottom;
-    }
-}
-
 int pixels(double points, const QWidget& view) { return int(std::lround(points * view.logicalDpiY() / 72.0)); }
-
-// Pen width and style of a border line on screen.
-struct Stroke {
-    xl::BorderLine line;
-    int width;
-    Qt::PenStyle style;
-};
-constexpr Stroke strokes[] = {
-    {xl::BorderLine::hair, 1, Qt::DotLine},          {xl::BorderLine::thin, 1, Qt::SolidLine},
-    {xl::BorderLine::medium, 2, Qt::SolidLine},      {xl::BorderLine::thick, 3, Qt::SolidLine},
-    {xl::BorderLine::double_line, 3, Qt::SolidLine}, {xl::BorderLine::dotted, 1, Qt::DotLine},
-    {xl::BorderLine::dashed, 1, Qt::DashLine},       {xl::BorderLine::medium_dashed, 2, Qt::DashLine},
-    {xl::BorderLine::dash_dot, 1, Qt::DashDotLine},  {xl::BorderLine::medium_dash_dot, 2, Qt::DashDotLine},
-    {xl::BorderLine::dash_dot_dot, 1, Qt::DashDotDotLine},
-    {xl::BorderLine::medium_dash_dot_dot, 2, Qt::DashDotDotLine},
-    {xl::BorderLine::slant_dash_dot, 2, Qt::DashDotLine},
-};
-
-void draw_border(QPainter& painter, const xl::Border& border, QLine line) {
-    for (const Stroke& s : strokes) {
-        if (s.line != border.line) continue;
-        QPen pen(border.color == xl::automatic_color ? QColor(Qt::black) : color_of(border.color), s.width, s.style);
-        painter.setPen(pen);
-        painter.drawLine(line);
-    }
-}
 
 }  // namespace
 
@@ -136,14 +93,7 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return QString::fromStdString(at.text());
     case Qt::EditRole: return QString::fromStdString(at.formula());
-    case Qt::FontRole: {
-        const xl::Font font = at.font();
-        QFont qfont(QString::fromStdString(font.name));
-        qfont.setPointSizeF(font.size);
-        qfont.setBold(font.bold);
-        qfont.setItalic(font.italic);
-        return qfont;
-    }
+    case Qt::FontRole: return font_of(at.font());
     case Qt::ForegroundRole: {
         const std::int32_t color = at.font().color;
         return color == xl::automatic_color ? QVariant() : QVariant(color_of(color));
@@ -192,30 +142,22 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    // A text wider than its cell runs on over the empty cells to its right,
-    // as on paper (unless it wraps or stands right or centred).
-    QStyleOptionViewItem spill = option;
-    initStyleOption(&spill, index);
-    const bool runs_on = !(spill.features & QStyleOptionViewItem::WrapText) &&
-                         (spill.displayAlignment & Qt::AlignLeft) && view->columnSpan(index.row(), index.column()) == 1;
-    const int needed = QFontMetrics(spill.font).horizontalAdvance(spill.text) + 8;
-    for (int c = index.column() + 1; runs_on && spill.rect.width() < needed && c < model->columnCount(); ++c) {
-        if (!model->index(index.row(), c).data().toString().isEmpty()) break;
-        if (!view->isColumnHidden(c)) spill.rect.setWidth(spill.rect.width() + view->columnWidth(c));
-    }
+    QStyleOptionViewItem look = option;
+    initStyleOption(&look, index);
     QStyleOptionViewItem wider = option;
-    wider.rect = spill.rect;
+    if (!(look.features & QStyleOptionViewItem::WrapText) && (look.displayAlignment & Qt::AlignLeft) &&
+        view->columnSpan(index.row(), index.column()) == 1) {
+        // The text margins of the item view's style on either side.
+        const int text_width = QFontMetrics(look.font).horizontalAdvance(look.text) + 8;
+        const auto empty = [&](int c) { return model->index(index.row(), c).data().toString().isEmpty(); };
+        const auto width = [&](int c) { return view->isColumnHidden(c) ? 0.0 : double(view->columnWidth(c)); };
+        wider.rect.setWidth(option.rect.width() + int(run_on_width(text_width, option.rect.width(), index.column(),
+                                                                   model->columnCount() - 1, empty, width)));
+    }
     QStyledItemDelegate::paint(painter, wider, index);
     // A merged cell is drawn over its whole area: its edges are those of
     // the merge.
-    const xl::Range area = model->cell(index).merge_area();
-    const QRect r = option.rect.adjusted(0, 0, -1, -1);
-    painter->save();
-    draw_border(*painter, area.border(xl::BorderEdge::left), QLine(r.topLeft(), r.bottomLeft()));
-    draw_border(*painter, area.border(xl::BorderEdge::top), QLine(r.topLeft(), r.topRight()));
-    draw_border(*painter, area.border(xl::BorderEdge::right), QLine(r.topRight(), r.bottomRight()));
-    draw_border(*painter, area.border(xl::BorderEdge::bottom), QLine(r.bottomLeft(), r.bottomRight()));
-    painter->restore();
+    draw_borders(*painter, model->cell(index).merge_area(), QRectF(option.rect.adjusted(0, 0, -1, -1)), 1);
 }
 
 }  // namespace host
