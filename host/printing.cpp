@@ -73,6 +73,24 @@ void draw_row(QPainter& p, xl::Worksheet& sheet, const xl::PrintLayout& l, int r
 
 }  // namespace
 
+void draw_page(QPainter& p, xl::Worksheet& sheet, const xl::PrintLayout& l, std::size_t page) {
+    const bool gridlines = sheet.page_setup().print_gridlines;
+    // Draw in points, scaled to the sheet's fit.
+    const double dots_per_point = p.device()->logicalDpiY() / 72.0;
+    p.resetTransform();
+    p.scale(dots_per_point * l.scale, dots_per_point * l.scale);
+    double y = 0;
+    if (l.pages[page].first_row > 1)
+        for (int r = 1; r <= l.title_rows; ++r) {
+            draw_row(p, sheet, l, r, y, gridlines, dots_per_point);
+            y += l.row_heights[r - 1];
+        }
+    for (int r = l.pages[page].first_row; r <= l.pages[page].last_row; ++r) {
+        draw_row(p, sheet, l, r, y, gridlines, dots_per_point);
+        y += l.row_heights[r - 1];
+    }
+}
+
 int render_worksheets(const std::vector<xl::Worksheet*>& sheets, QPrinter& printer) {
     QPainter p;
     int count = 0;
@@ -88,22 +106,9 @@ int render_worksheets(const std::vector<xl::Worksheet*>& sheets, QPrinter& print
         } else if (!l.pages.empty()) {
             printer.newPage();
         }
-        // Draw in points, scaled to the sheet's fit.
-        const double dots_per_point = printer.resolution() / 72.0;
-        p.resetTransform();
-        p.scale(dots_per_point * l.scale, dots_per_point * l.scale);
         for (std::size_t i = 0; i < l.pages.size(); ++i) {
             if (i > 0) printer.newPage();
-            double y = 0;
-            if (l.pages[i].first_row > 1)
-                for (int r = 1; r <= l.title_rows; ++r) {
-                    draw_row(p, *sheet, l, r, y, setup.print_gridlines, dots_per_point);
-                    y += l.row_heights[r - 1];
-                }
-            for (int r = l.pages[i].first_row; r <= l.pages[i].last_row; ++r) {
-                draw_row(p, *sheet, l, r, y, setup.print_gridlines, dots_per_point);
-                y += l.row_heights[r - 1];
-            }
+            draw_page(p, *sheet, l, i);
         }
         count += int(l.pages.size());
     }
