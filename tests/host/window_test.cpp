@@ -129,6 +129,22 @@ TEST_F(HostWindow, ACommandRunsUnderABusyCursorWithItsCaptionInTheStatusBar) {
     messages->on_record(nullptr);
 }
 
+// Closing the window asks for the changed workbook; a cancel keeps the
+// window open, 不保存 lets it close.
+TEST_F(HostWindow, ClosingTheWindowAsksForAChangedWorkbook) {
+    find<QToolButton>("host.new")->click();
+    session->application().active_sheet().range("A1").set_value("改动");
+    session->application().display_alerts = false;
+    messages->answer_ok_cancel(false);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(session->application().workbooks().count(), 1);
+    EXPECT_EQ(messages->log().back().kind, ui::Kind::save_changes);
+    messages->answer_yes_no(false);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(session->application().workbooks().count(), 0);
+}
+
 TEST_F(HostWindow, TheFormulaBarShowsTheActiveCellsFormulaAndAnEditThereSetsTheCell) {
     find<QToolButton>("host.new")->click();
     QApplication::processEvents();
