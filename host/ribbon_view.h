@@ -17,7 +17,6 @@
 class QFrame;
 class QGridLayout;
 class QHBoxLayout;
-class QLabel;
 class QToolButton;
 
 namespace host {
