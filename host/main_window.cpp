@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -63,7 +64,8 @@ MainWindow::MainWindow(Session& session)
       grid_(new SheetView(model_)) {
     use_icon_theme();
     setWindowTitle("sheethost");
-    resize(1200, 800);
+    // Never taller or wider than a laptop's screen.
+    resize(QSize(1200, 800).boundedTo(screen()->availableGeometry().size()));
     ribbon_->setObjectName("ribbon");
     ribbon_->setUsesScrollButtons(true);
     ribbon_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
