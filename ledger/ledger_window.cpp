@@ -4,6 +4,7 @@
 #include "engine/project_dialogs.h"
 #include "os/os.h"
 #include "text/text.h"
+#include "ui/design_width.h"
 #include "ui/failure.h"
 #include "ui/ui.h"
 #include "ui_ledger_window.h"
@@ -86,7 +87,7 @@ constexpr std::string_view kSwitchFailed = "切换账套没有完成";
 std::string code_prefix(std::string_view code) { return jet::like_literal(code) + "%"; }
 
 void set_grid(QTableView& grid, QueryModel& model, const ColumnSet& set) {
-    model.set_columns(set.list, set.widths, set.formatted);
+    model.set_columns(set.list, ui::design_widths(grid, set.widths), set.formatted);
     model.show_in(grid);
 }
 

@@ -511,6 +511,8 @@ Worksheet& Worksheet::copy_before(Worksheet& other) {
     data->default_row_height = data_->default_row_height;
     data->default_column_width = data_->default_column_width;
     data->active_cell = data_->active_cell;
+    data->frozen_rows = data_->frozen_rows;
+    data->frozen_columns = data_->frozen_columns;
     auto& copy = **target_data.sheets.insert(position_of(target_data, other),
                                              std::make_unique<Worksheet>(target, std::move(data)));
     order.apply(&copy);

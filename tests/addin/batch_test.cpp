@@ -387,7 +387,7 @@ TEST_F(AddinBatch, AfterAMergeWindowClosingAnEditedWorkbookStillAsksToSave) {
                                     "type \"A1\" \"改过\"\n"
                                     "answer no\n"
                                     "click ribbon \"文件/文件/关闭\"\n");
-        EXPECT_NE(out.find("message yes_no \"sheethost\" \"是否保存对"), std::string::npos) << out;
+        EXPECT_NE(out.find("message save_changes \"sheethost\" \"是否保存对"), std::string::npos) << out;
     }
 }
 

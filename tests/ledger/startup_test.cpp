@@ -1,6 +1,7 @@
 // Start-up on the project marked current and the project switch.
 
 #include "ledger_fixture.h"
+#include "ui/design_width.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -28,7 +29,7 @@ TEST_F(LedgerStartUp, ShowsTheBusyProjectsGeneralLedgerMemoAndWorkbooks) {
     EXPECT_EQ(column_texts(gl, 3), (Rows{"-20.00", "1,234.50", "", ""}));
     EXPECT_EQ(column_texts(gl, 6), (Rows{"", "1,934.50", "", ""}));
     EXPECT_EQ(gl.model()->headerData(4, Qt::Horizontal).toString().toStdString(), "借方发生");
-    EXPECT_EQ(gl.columnWidth(1), 200);
+    EXPECT_EQ(gl.columnWidth(1), ui::design_width(gl, 200));
     EXPECT_EQ(gl.currentIndex().row(), 0);
     EXPECT_EQ(visible_pages(), (Rows{"总    账  ", "项目备忘录"}));
     EXPECT_EQ(text("lblTITLE2BZ"), "");
