@@ -45,7 +45,8 @@ std::string escaped(std::string_view s) {
 
 const char* kind_name(ui::Kind kind) {
     static constexpr const char* names[] = {"info",   "plain",     "error",      "yes_no",      "ok_cancel",
-                                            "open_file", "open_files", "save_file", "pick_folder", "form"};
+                                            "open_file", "open_files", "save_file", "pick_folder", "form",
+                                            "save_changes"};
     return names[static_cast<int>(kind)];
 }
 
@@ -133,6 +134,10 @@ struct BatchCommands {
             {"save", 0, 0, [](Batch& b, const Args&) { b.session_.application().active_workbook().save(); }},
             {"save-as", 1, 1, [](Batch& b, const Args& a) { b.session_.application().active_workbook().save_as(a[0]); }},
             {"close", 0, 0, [](Batch& b, const Args&) { b.session_.application().active_workbook().close(false); }},
+            {"quit", 0, 0,
+             [](Batch& b, const Args&) {
+                 if (!b.session_.close_all()) b.out_ << "quit cancelled\n";
+             }},
             {"sheet", 1, 1, [](Batch& b, const Args& a) { b.session_.select_sheet(a[0]); }},
             {"cell", 1, 1, [](Batch& b, const Args& a) { b.session_.select_cell(a[0]); }},
             {"type", 2, 2,
@@ -151,7 +156,7 @@ struct BatchCommands {
         return commands;
     }
 
-    // Formulas as the grid shows them, tab-separated, one line per row.
+    // Formulas as the formula bar shows them, tab-separated, one line per row.
     static void print_cells(Batch& b, const std::string& address) {
         const xl::Range range = b.session_.application().active_sheet().range(address);
         for (int r = 1; r <= range.row_count(); ++r) {

@@ -21,6 +21,7 @@
 #include "session.h"
 #include "ui/qt_services.h"
 #include "ui/scripted.h"
+#include "ui/translations.h"
 
 namespace {
 
@@ -145,5 +146,6 @@ int main(int argc, char** argv) {
     // A batch run has no window: it needs no display.
     if (!o.batch_script.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ui::load_qt_translations();
     return o.batch_script.empty() ? run_window(o) : run_batch(o);
 }

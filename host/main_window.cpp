@@ -4,14 +4,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -21,8 +25,10 @@
 #include <QVBoxLayout>
 
 #include "printing.h"
+#include "ribbon_view.h"
 #include "session.h"
 #include "sheet_model.h"
+#include "sheet_view.h"
 #include "ui/ui.h"
 
 namespace host {
@@ -31,6 +37,20 @@ namespace {
 // "&" in a caption is a mnemonic marker to Qt; captions show it as typed.
 QString caption(const std::string& text) { return QString::fromStdString(text).replace("&", "&&"); }
 
+// How often a long command lets the window repaint.
+constexpr qint64 repaint_interval_ms = 200;
+
+// Whether the sheet is still one of an open workbook's.
+bool is_open(xl::Application& app, const xl::Worksheet* sheet) {
+    xl::Workbooks& books = app.workbooks();
+    for (int b = 1; b <= books.count(); ++b) {
+        xl::Sheets& sheets = books.item(b).sheets();
+        for (int i = 1; i <= sheets.count(); ++i)
+            if (&sheets.item(i) == sheet) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Session& session)
@@ -38,12 +58,17 @@ MainWindow::MainWindow(Session& session)
       ribbon_(new QTabWidget),
       books_(new QTabBar),
       sheets_(new QTabBar),
-      grid_(new QTableView),
-      model_(new SheetModel(this)) {
+      name_box_(new QLabel),
+      formula_bar_(new QLineEdit),
+      model_(new SheetModel(this)),
+      grid_(new SheetView(model_)) {
+    use_icon_theme();
     setWindowTitle("sheethost");
-    resize(1200, 800);
+    // Never taller or wider than a laptop's screen.
+    resize(QSize(1200, 800).boundedTo(screen()->availableGeometry().size()));
     ribbon_->setObjectName("ribbon");
-    ribbon_->setMaximumHeight(150);
+    ribbon_->setUsesScrollButtons(true);
+    ribbon_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
     books_->setObjectName("workbooks");
     books_->setDocumentMode(true);
     books_->setExpanding(false);
@@ -51,8 +76,14 @@ MainWindow::MainWindow(Session& session)
     sheets_->setShape(QTabBar::RoundedSouth);
     sheets_->setExpanding(false);
     grid_->setObjectName("grid");
-    grid_->setModel(model_);
-    grid_->verticalHeader()->setDefaultSectionSize(22);
+    name_box_->setObjectName("name_box");
+    name_box_->setMinimumWidth(80);
+    formula_bar_->setObjectName("formula_bar");
+    auto* formula_row = new QHBoxLayout;
+    formula_row->setContentsMargins(2, 2, 2, 2);
+    formula_row->addWidget(name_box_);
+    formula_row->addWidget(formula_bar_, 1);
+    statusBar()->setObjectName("status");
 
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -60,6 +91,7 @@ MainWindow::MainWindow(Session& session)
     layout->setSpacing(0);
     layout->addWidget(ribbon_);
     layout->addWidget(books_);
+    layout->addLayout(formula_row);
     layout->addWidget(grid_, 1);
     layout->addWidget(sheets_);
     setCentralWidget(central);
@@ -81,6 +113,7 @@ MainWindow::MainWindow(Session& session)
         session_.run_action([&] { session_.application().active_workbook().sheets().item(position).activate(); });
     });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::follow_selection);
+    connect(formula_bar_, &QLineEdit::returnPressed, this, &MainWindow::enter_formula);
 
     // The session and its application may outlive the window (add-ins still
     // act while they shut down): the observers check that it is still there.
@@ -89,7 +122,9 @@ MainWindow::MainWindow(Session& session)
         if (self) self->schedule_controls();
     });
     session_.application().on_change([self] {
-        if (self) self->schedule_sheets();
+        if (!self) return;
+        self->schedule_sheets();
+        self->keep_painted();
     });
     session_.application().set_printer(&printer_);
     session_.set_printer([self](bool preview) {
@@ -114,6 +149,10 @@ void MainWindow::print_sheet(bool preview) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (busy_ || !session_.close_all()) {
+        event->ignore();
+        return;
+    }
     session_.shutdown();
     event->accept();
 }
@@ -121,6 +160,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::schedule_controls() {
     if (std::exchange(controls_pending_, true)) return;
     QTimer::singleShot(0, this, [this] {
+        // A command still running rebuilds when it ends.
+        if (busy_) return;
         controls_pending_ = false;
         rebuild_ribbon();
         rebuild_bars();
@@ -130,9 +171,39 @@ void MainWindow::schedule_controls() {
 void MainWindow::schedule_sheets() {
     if (std::exchange(sheets_pending_, true)) return;
     QTimer::singleShot(0, this, [this] {
+        if (busy_) return;
         sheets_pending_ = false;
         refresh_books();
     });
+}
+
+void MainWindow::run_command(const std::string& text, const com::Addin* owner, const std::string& handler) {
+    if (busy_) return;
+    busy_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    statusBar()->showMessage(caption(text).replace("&&", "&").simplified());
+    statusBar()->repaint();
+    painted_at_ = QDateTime::currentMSecsSinceEpoch();
+    session_.run(owner, handler);
+    QApplication::restoreOverrideCursor();
+    statusBar()->clearMessage();
+    busy_ = false;
+    if (std::exchange(controls_pending_, false)) {
+        rebuild_ribbon();
+        rebuild_bars();
+    }
+    if (std::exchange(sheets_pending_, false)) refresh_books();
+}
+
+void MainWindow::keep_painted() {
+    if (!busy_) return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - painted_at_ < repaint_interval_ms) return;
+    painted_at_ = now;
+    // The command may have deleted the sheet on show, or closed its workbook.
+    if (model_->sheet() && !is_open(session_.application(), model_->sheet())) model_->set_sheet(nullptr);
+    // Paint and timers only: a click waits until the command has ended.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MainWindow::rebuild_ribbon() {
@@ -150,44 +221,24 @@ void MainWindow::rebuild_ribbon() {
 void MainWindow::add_tabs(const com::Addin* owner, const com::Ribbon& ribbon) {
     for (const com::RibbonTab& tab : ribbon.tabs()) {
         if (!tab.visible) continue;
-        auto* page = new QWidget;
-        auto* row = new QHBoxLayout(page);
-        row->setContentsMargins(4, 2, 4, 2);
-        for (const com::RibbonGroup& group : tab.groups) {
-            if (!group.visible) continue;
-            row->addWidget(group_widget(owner, group));
-            auto* line = new QFrame;
-            line->setFrameShape(QFrame::VLine);
-            row->addWidget(line);
-        }
-        row->addStretch(1);
+        auto* page = new RibbonPage;
+        for (const com::RibbonGroup& group : tab.groups)
+            if (group.visible) page->add_group(group_widget(owner, group));
         ribbon_->addTab(page, caption(tab.label));
     }
 }
 
-QWidget* MainWindow::group_widget(const com::Addin* owner, const com::RibbonGroup& group) {
-    auto* box = new QWidget;
-    box->setObjectName(QString::fromStdString(group.id));
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(2, 0, 2, 0);
-    auto* controls = new QHBoxLayout;
-    column->addLayout(controls, 1);
+RibbonGroupView* MainWindow::group_widget(const com::Addin* owner, const com::RibbonGroup& group) {
+    auto* box = new RibbonGroupView(QString::fromStdString(group.id), QString::fromStdString(group.label));
     for (const com::RibbonControl& c : group.controls) {
         if (!c.visible) continue;
         if (c.kind == com::ControlKind::separator) {
-            auto* line = new QFrame;
-            line->setFrameShape(QFrame::VLine);
-            controls->addWidget(line);
+            box->add_separator();
             continue;
         }
         auto* button = new QToolButton;
         button->setObjectName(QString::fromStdString(c.id));
-        button->setText(caption(c.label));
-        button->setAutoRaise(true);
-        if (c.large) {
-            button->setMinimumHeight(64);
-            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        }
+        button->setIcon(command_icon(c.label));
         if (c.kind == com::ControlKind::menu) {
             auto* menu = new QMenu(button);
             for (const com::RibbonControl& item : c.items) {
@@ -196,22 +247,19 @@ QWidget* MainWindow::group_widget(const com::Addin* owner, const com::RibbonGrou
                     menu->addSeparator();
                     continue;
                 }
-                QAction* action = menu->addAction(caption(item.label));
-                connect(action, &QAction::triggered, this,
-                        [this, owner, handler = item.on_action] { session_.run(owner, handler); });
+                QAction* action = menu->addAction(command_icon(item.label), caption(item.label));
+                connect(action, &QAction::triggered, this, [this, owner, text = item.label, handler = item.on_action] {
+                    run_command(text, owner, handler);
+                });
             }
             button->setMenu(menu);
             button->setPopupMode(QToolButton::InstantPopup);
         } else {
             connect(button, &QToolButton::clicked, this,
-                    [this, owner, handler = c.on_action] { session_.run(owner, handler); });
+                    [this, owner, text = c.label, handler = c.on_action] { run_command(text, owner, handler); });
         }
-        controls->addWidget(button);
+        box->add_button(button, caption(c.label), c.large);
     }
-    auto* label = new QLabel(QString::fromStdString(group.label));
-    label->setObjectName(QString::fromStdString(group.id) + ".label");
-    label->setAlignment(Qt::AlignCenter);
-    column->addWidget(label);
     return box;
 }
 
@@ -239,14 +287,18 @@ void MainWindow::rebuild_bars() {
                         if (!item.visible) continue;
                         QAction* action = menu->addAction(caption(item.caption));
                         connect(action, &QAction::triggered, this,
-                                [this, owner, handler = item.handler] { session_.run(owner, handler); });
+                                [this, owner, text = item.caption, handler = item.handler] {
+                                    run_command(text, owner, handler);
+                                });
                     }
                     button->setMenu(menu);
                     toolbar->addWidget(button);
                 } else {
                     QAction* action = toolbar->addAction(caption(control.caption));
                     connect(action, &QAction::triggered, this,
-                            [this, owner, handler = control.handler] { session_.run(owner, handler); });
+                            [this, owner, text = control.caption, handler = control.handler] {
+                                run_command(text, owner, handler);
+                            });
                 }
             }
             addToolBar(Qt::TopToolBarArea, toolbar);
@@ -281,13 +333,18 @@ void MainWindow::refresh_books() {
             if (&sheets.item(i) == active_sheet) sheets_->setCurrentIndex(sheets_->count() - 1);
         }
     }
+    setWindowTitle(app.has_active_workbook()
+                       ? QString::fromStdString(app.active_workbook().name()) + QStringLiteral(" - sheethost")
+                       : QStringLiteral("sheethost"));
     syncing_ = true;
     model_->set_sheet(active_sheet);
+    grid_->lay_out();
     if (active_sheet) {
         const xl::Range cell = app.active_cell();
         grid_->setCurrentIndex(model_->index(cell.row() - 1, cell.column() - 1));
     }
     syncing_ = false;
+    show_formula();
 }
 
 void MainWindow::follow_selection() {
@@ -295,11 +352,35 @@ void MainWindow::follow_selection() {
     const QModelIndex current = grid_->currentIndex();
     if (!current.isValid()) return;
     const xl::Range cell = model_->sheet()->cells(current.row() + 1, current.column() + 1);
+    show_formula();
     if (session_.application().active_cell() == cell) return;
     syncing_ = true;
     cell.select();
     cell.activate();
     syncing_ = false;
+}
+
+void MainWindow::show_formula() {
+    const QModelIndex current = grid_->currentIndex();
+    if (!model_->sheet() || !current.isValid()) {
+        name_box_->clear();
+        formula_bar_->clear();
+        formula_bar_->setEnabled(false);
+        return;
+    }
+    const xl::Range cell = model_->cell(current);
+    name_box_->setText(QString::fromStdString(cell.address()).remove('$'));
+    formula_bar_->setEnabled(true);
+    formula_bar_->setText(QString::fromStdString(cell.formula()));
+}
+
+void MainWindow::enter_formula() {
+    const QModelIndex current = grid_->currentIndex();
+    if (!model_->sheet() || !current.isValid()) return;
+    const xl::Range cell = model_->cell(current);
+    const std::string text = formula_bar_->text().toStdString();
+    session_.run_action([&] { cell.set_value(text); });
+    grid_->setFocus();
 }
 
 }  // namespace host

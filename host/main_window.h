@@ -1,15 +1,20 @@
 #pragma once
 // The host's window: the ribbon (the host's file commands and every
 // add-in's tabs), the add-ins' command bars as toolbars, the open workbooks
-// with their sheet tabs and the grid over the active sheet. Every action
-// goes through the Session, as in batch mode.
+// with their sheet tabs, the formula bar and the grid over the active
+// sheet, drawn as it prints. Every action goes through the Session, as in
+// batch mode; while a command runs the window shows a busy cursor and the
+// command's caption in the status bar.
 
 #include <QMainWindow>
 
 #include <vector>
 
 #include "printing.h"
+#include "sheet_view.h"
 
+class QLabel;
+class QLineEdit;
 class QTabBar;
 class QTabWidget;
 class QTableView;
@@ -26,6 +31,7 @@ struct BarControl;
 
 namespace host {
 
+class RibbonGroupView;
 class Session;
 class SheetModel;
 
@@ -36,7 +42,8 @@ public:
     ~MainWindow() override;
 
     QTabWidget* ribbon() const { return ribbon_; }
-    QTableView* grid() const { return grid_; }
+    SheetView* grid() const { return grid_; }
+    QLineEdit* formula_bar() const { return formula_bar_; }
 
     // Pastes the clipboard's tab-separated text at the active cell.
     void paste();
@@ -54,20 +61,31 @@ private:
     void rebuild_bars();
     void refresh_books();
     void add_tabs(const com::Addin* owner, const com::Ribbon& ribbon);
-    QWidget* group_widget(const com::Addin* owner, const com::RibbonGroup& group);
+    RibbonGroupView* group_widget(const com::Addin* owner, const com::RibbonGroup& group);
     void follow_selection();
+    void show_formula();
+    void enter_formula();
+    // A command started by a control, under its caption.
+    void run_command(const std::string& caption, const com::Addin* owner, const std::string& handler);
+    // Keeps the window painted while a command changes workbooks (never
+    // lets the user start another one meanwhile).
+    void keep_painted();
 
     Session& session_;
     QTabWidget* ribbon_;
     std::vector<QToolBar*> bars_;
     QTabBar* books_;
     QTabBar* sheets_;
-    QTableView* grid_;
+    QLabel* name_box_;
+    QLineEdit* formula_bar_;
     SheetModel* model_;
+    SheetView* grid_;
     WindowPrinter printer_{this};  // what the add-ins' print calls reach
     bool controls_pending_ = false;
     bool sheets_pending_ = false;
     bool syncing_ = false;
+    bool busy_ = false;  // a command runs: rebuilds wait for its end
+    qint64 painted_at_ = 0;
 };
 
 }  // namespace host

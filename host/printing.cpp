@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "cell_look.h"
 #include "ui/ui.h"
 #include "xl/xl.h"
 
@@ -21,27 +22,74 @@ QPageSize page_size(int paper) {
     return QPageSize(QSizeF(size.width, size.height), QPageSize::Point);
 }
 
-void draw_row(QPainter& p, xl::Worksheet& sheet, const xl::PrintLayout& l, int row, double y, bool gridlines) {
+// Points a screen pixel stands for (96 pixels to the inch).
+constexpr double points_per_pixel = 0.75;
+
+// One printed row of cells, drawn in points from y. A merge is drawn whole
+// by its top-left cell. font_scale undoes the printer's own point size (the
+// painter already draws in points).
+void draw_row(QPainter& p, xl::Worksheet& sheet, const xl::PrintLayout& l, int row, double y, bool gridlines,
+              double font_scale) {
+    const int columns = int(l.column_widths.size());
+    const auto sum = [](const std::vector<double>& sizes, int first, int last) {
+        double total = 0;
+        for (int i = first; i <= last && i <= int(sizes.size()); ++i) total += sizes[i - 1];
+        return total;
+    };
+    if (l.row_heights[row - 1] <= 0) return;
     double x = 0;
-    const double h = l.row_heights[row - 1];
-    for (int c = 1; c <= int(l.column_widths.size()); ++c) {
-        const double w = l.column_widths[c - 1];
-        if (w > 0 && h > 0) {
-            const QRectF cell(x, y, w, h);
-            if (gridlines) p.drawRect(cell);
-            const xl::Range r = sheet.cells(row, c);
-            const std::string text = r.has_formula() ? r.formula() : r.text();
-            if (!text.empty()) {
-                const bool numeric = !r.has_formula() && r.value().is_numeric();
-                p.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft),
-                           QString::fromStdString(text));
-            }
+    for (int c = 1; c <= columns; x += l.column_widths[c - 1], ++c) {
+        if (l.column_widths[c - 1] <= 0) continue;
+        const xl::Range cell = sheet.cells(row, c);
+        const xl::Range area = cell.merge_area();
+        if (area.row() != row || area.column() != c) continue;
+        const QRectF rect(x, y, sum(l.column_widths, c, area.last_column()), sum(l.row_heights, row, area.last_row()));
+        if (gridlines) p.drawRect(rect);
+        if (const std::int32_t fill = cell.interior_color(); fill != xl::no_fill_color) p.fillRect(rect, color_of(fill));
+        draw_borders(p, area, rect, points_per_pixel);
+        const std::string text = cell.text();
+        if (text.empty()) continue;
+        const xl::Font font = cell.font();
+        QFont qfont = font_of(font);
+        qfont.setPointSizeF(font.size / font_scale);
+        p.setFont(qfont);
+        p.setPen(color_of(font.color));
+        const Qt::Alignment align = alignment_of(cell);
+        const bool wrap = cell.wrap_text();
+        const QString shown = QString::fromStdString(text);
+        QRectF place = rect.adjusted(2, 0, -2, 0);
+        if (!wrap && (align & Qt::AlignLeft) && area.column_count() == 1) {
+            const double text_width = p.fontMetrics().horizontalAdvance(shown) + 4;
+            const auto empty = [&](int column) { return sheet.cells(row, column).text().empty(); };
+            const auto width = [&](int column) { return l.column_widths[column - 1]; };
+            place.setWidth(place.width() + run_on_width(text_width, rect.width(), c, columns, empty, width));
         }
-        x += w;
+        p.save();
+        p.setClipRect(place);
+        p.drawText(place, int(align) | (wrap ? Qt::TextWordWrap : 0), shown);
+        p.restore();
     }
 }
 
 }  // namespace
+
+void draw_page(QPainter& p, xl::Worksheet& sheet, const xl::PrintLayout& l, std::size_t page) {
+    const bool gridlines = sheet.page_setup().print_gridlines;
+    // Draw in points, scaled to the sheet's fit.
+    const double dots_per_point = p.device()->logicalDpiY() / 72.0;
+    p.resetTransform();
+    p.scale(dots_per_point * l.scale, dots_per_point * l.scale);
+    double y = 0;
+    if (l.pages[page].first_row > 1)
+        for (int r = 1; r <= l.title_rows; ++r) {
+            draw_row(p, sheet, l, r, y, gridlines, dots_per_point);
+            y += l.row_heights[r - 1];
+        }
+    for (int r = l.pages[page].first_row; r <= l.pages[page].last_row; ++r) {
+        draw_row(p, sheet, l, r, y, gridlines, dots_per_point);
+        y += l.row_heights[r - 1];
+    }
+}
 
 int render_worksheets(const std::vector<xl::Worksheet*>& sheets, QPrinter& printer) {
     QPainter p;
@@ -58,26 +106,9 @@ int render_worksheets(const std::vector<xl::Worksheet*>& sheets, QPrinter& print
         } else if (!l.pages.empty()) {
             printer.newPage();
         }
-        // Draw in points, scaled to the sheet's fit.
-        const double dots_per_point = printer.resolution() / 72.0;
-        p.resetTransform();
-        p.scale(dots_per_point * l.scale, dots_per_point * l.scale);
-        QFont font("Noto Sans CJK SC");
-        font.setPointSizeF(10);
-        p.setFont(font);
-        p.setPen(Qt::black);
         for (std::size_t i = 0; i < l.pages.size(); ++i) {
             if (i > 0) printer.newPage();
-            double y = 0;
-            if (l.pages[i].first_row > 1)
-                for (int r = 1; r <= l.title_rows; ++r) {
-                    draw_row(p, *sheet, l, r, y, setup.print_gridlines);
-                    y += l.row_heights[r - 1];
-                }
-            for (int r = l.pages[i].first_row; r <= l.pages[i].last_row; ++r) {
-                draw_row(p, *sheet, l, r, y, setup.print_gridlines);
-                y += l.row_heights[r - 1];
-            }
+            draw_page(p, *sheet, l, i);
         }
         count += int(l.pages.size());
     }

@@ -9,10 +9,16 @@
 
 #include "xl/xl.h"
 
+class QPainter;
 class QPrinter;
 class QWidget;
 
 namespace host {
+
+// One page of a sheet's print layout, drawn from the painter's origin at
+// its device's resolution: each cell's displayed text in its font, fill,
+// borders, alignment and wrapping, merges drawn whole.
+void draw_page(QPainter& p, xl::Worksheet& sheet, const xl::PrintLayout& layout, std::size_t page);
 
 // Lays the sheets out on the printer and draws them as one job; returns the
 // page count.

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "os/os.h"
+#include "ui/failure.h"
 #include "ui/ui.h"
 
 namespace host {
@@ -130,7 +131,7 @@ void Session::guarded(const std::function<void()>& action) {
     try {
         action();
     } catch (const std::exception& e) {
-        ui::show_error(e.what());
+        ui::show_failure(e);
     }
 }
 
@@ -154,27 +155,56 @@ void Session::open_workbook() {
 
 xl::Workbook& Session::open(const std::filesystem::path& file) { return application_.workbooks().open(file); }
 
-void Session::save_workbook() {
-    xl::Workbook& book = application_.active_workbook();
+void Session::save_workbook() { save(application_.active_workbook()); }
+
+void Session::save_workbook_as() { save_as(application_.active_workbook()); }
+
+void Session::save(xl::Workbook& book) {
     if (book.path().empty())
-        save_workbook_as();
+        save_as(book);
     else
         book.save();
 }
 
-void Session::save_workbook_as() {
-    xl::Workbook& book = application_.active_workbook();
+void Session::save_as(xl::Workbook& book) {
     if (const auto file = ui::save_file(save_filter, book.path().parent_path())) book.save_as(*file);
 }
 
 void Session::close_workbook() {
     xl::Workbook& book = application_.active_workbook();
-    if (!book.saved() && application_.display_alerts &&
-        ui::ask_yes_no("sheethost", "是否保存对“" + book.name() + "”的更改？")) {
-        save_workbook();
-        if (!book.saved()) return;  // the save was cancelled: keep it open
+    if (application_.display_alerts)
+        close_asking(book);
+    else
+        book.close(false);
+}
+
+bool Session::close_all() {
+    bool closed = false;
+    guarded([&] {
+        xl::Workbooks& books = application_.workbooks();
+        while (books.count() > 0)
+            if (!close_asking(books.item(1))) return;
+        closed = true;
+    });
+    return closed;
+}
+
+bool Session::close_asking(xl::Workbook& book) {
+    if (!book.saved()) {
+        // The question is about this workbook: it is the one shown.
+        application_.set_active(&book);
+        application_.changed();
+        switch (ui::ask_save_changes("sheethost", "是否保存对“" + book.name() + "”的更改？")) {
+        case ui::SaveReply::cancel: return false;
+        case ui::SaveReply::save:
+            save(book);
+            if (!book.saved()) return false;  // the save was cancelled: keep it open
+            break;
+        case ui::SaveReply::discard: break;
+        }
     }
     book.close(false);
+    return true;
 }
 
 void Session::select_sheet(std::string_view name) { application_.active_workbook().sheets().item(name).activate(); }

@@ -81,7 +81,13 @@ public:
     void open_workbook();
     void save_workbook();
     void save_workbook_as();
+    // 「关闭」: the save question unless DisplayAlerts is off.
     void close_workbook();
+    // Closing the window or quitting: every workbook closes, asking
+    // 保存 / 不保存 / 取消 for each changed one whatever DisplayAlerts says.
+    // False when the user cancelled (that workbook and those after it stay
+    // open) or a save failed (shown in the error box).
+    bool close_all();
     xl::Workbook& open(const std::filesystem::path& file);
 
     // --- Selection and editing on the active workbook
@@ -98,6 +104,11 @@ public:
 private:
     // Runs the action; an error escaping it is shown in the error box.
     static void guarded(const std::function<void()>& action);
+    void save(xl::Workbook& book);
+    void save_as(xl::Workbook& book);
+    // Asks 保存 / 不保存 / 取消 for a changed workbook, then closes it;
+    // false when it stays open.
+    bool close_asking(xl::Workbook& book);
     void controls_changed();
 
     xl::Application application_;

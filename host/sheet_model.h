@@ -1,13 +1,20 @@
 #pragma once
-// The grid's model over one worksheet: every cell shows its formula when it
-// has one (values are computed by whoever opens the saved file) and its
-// displayed text otherwise; editing types into the cell as a user types.
+// The grid's model over one worksheet, drawn as the sheet prints: every
+// cell shows its displayed text under its number format (a formula cell its
+// value), in its font, fill, alignment and borders; editing reads and types
+// the formula as a user types it. lay_out gives a view the sheet's column
+// widths, row heights, hidden rows and columns and merged cells.
 
 #include <QAbstractTableModel>
+#include <QPoint>
+#include <QStyledItemDelegate>
+
+class QTableView;
 
 namespace xl {
+class Range;
 class Worksheet;
-}
+}  // namespace xl
 
 namespace host {
 
@@ -20,6 +27,12 @@ public:
     // (and re-reads its extent).
     void set_sheet(xl::Worksheet* sheet);
     xl::Worksheet* sheet() const { return sheet_; }
+    // The cell at a model index (the sheet must be set).
+    xl::Range cell(const QModelIndex& index) const;
+    // The sheet's sizes, hidden rows and columns and merges on the view.
+    void lay_out(QTableView& view) const;
+    // The frozen panes: columns (x) left of and rows (y) above the split.
+    QPoint frozen() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -32,6 +45,17 @@ private:
     xl::Worksheet* sheet_ = nullptr;
     int rows_ = 0;
     int columns_ = 0;
+};
+
+// Draws a cell of a SheetModel with its wrapping and its borders.
+class CellDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include "engine/project_info.h"
 #include "ledger/ledger_window.h"
 #include "os/os.h"
+#include "ui/translations.h"
 
 #include <QApplication>
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         // Without a place for the lock the program runs unguarded.
     }
     QApplication app(argc, argv);
+    ui::load_qt_translations();
     engine::apppath = QCoreApplication::applicationDirPath().toStdString();
     int result = 0;
     {

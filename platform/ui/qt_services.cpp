@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace ui {
@@ -50,10 +51,30 @@ Look look_of(const Message& m) {
         return {icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes};
     case Kind::ok_cancel:
         return {icon, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Ok};
+    case Kind::save_changes:
+        return {icon, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save,
+                QMessageBox::Save};
     default:
         throw Error("not a message box: " + m.text);
     }
 }
+
+// A box, picker or form shown while a command runs takes the ordinary
+// pointer until it closes (the window shows the busy one meanwhile).
+class OrdinaryPointer {
+public:
+    OrdinaryPointer() : busy_(QApplication::overrideCursor() != nullptr) {
+        if (busy_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~OrdinaryPointer() {
+        if (busy_) QApplication::restoreOverrideCursor();
+    }
+    OrdinaryPointer(const OrdinaryPointer&) = delete;
+    OrdinaryPointer& operator=(const OrdinaryPointer&) = delete;
+
+private:
+    bool busy_;
+};
 
 }  // namespace
 
@@ -87,19 +108,39 @@ std::unique_ptr<QMessageBox> make_box(const Message& m) {
     box->setIcon(look.icon);
     box->setStandardButtons(look.buttons);
     box->setDefaultButton(look.default_button);
+    if (m.kind == Kind::save_changes) {
+        // The texts of this question, whatever Qt's translation calls them.
+        box->button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+        box->button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
+        box->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    }
     return box;
 }
 
-void QtServices::show(const Message& m) { make_box(m)->exec(); }
+void QtServices::show(const Message& m) {
+    const OrdinaryPointer pointer;
+    make_box(m)->exec();
+}
 
 bool QtServices::ask(const Message& m) {
     const Look look = look_of(m);
+    const OrdinaryPointer pointer;
     return make_box(m)->exec() == look.yes;
+}
+
+SaveReply QtServices::ask_save(const Message& m) {
+    const OrdinaryPointer pointer;
+    switch (make_box(m)->exec()) {
+    case QMessageBox::Save: return SaveReply::save;
+    case QMessageBox::Discard: return SaveReply::discard;
+    default: return SaveReply::cancel;
+    }
 }
 
 std::optional<std::filesystem::path> QtServices::open_file(const Filter& filter,
                                                            const std::filesystem::path& folder) {
     need_application();
+    const OrdinaryPointer pointer;
     return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), qpath(folder),
                                                qt_filter(filter)));
 }
@@ -107,6 +148,7 @@ std::optional<std::filesystem::path> QtServices::open_file(const Filter& filter,
 std::vector<std::filesystem::path> QtServices::open_files(const Filter& filter,
                                                           const std::filesystem::path& folder) {
     need_application();
+    const OrdinaryPointer pointer;
     std::vector<std::filesystem::path> out;
     for (const QString& s : QFileDialog::getOpenFileNames(QApplication::activeWindow(), QString(), qpath(folder),
                                                           qt_filter(filter)))
@@ -117,15 +159,20 @@ std::vector<std::filesystem::path> QtServices::open_files(const Filter& filter,
 std::optional<std::filesystem::path> QtServices::save_file(const Filter& filter,
                                                            const std::filesystem::path& folder) {
     need_application();
+    const OrdinaryPointer pointer;
     return chosen(QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), qpath(folder),
                                                qt_filter(filter)));
 }
 
 std::optional<std::filesystem::path> QtServices::pick_folder(const std::filesystem::path& start) {
     need_application();
+    const OrdinaryPointer pointer;
     return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), qpath(start)));
 }
 
-int QtServices::run_modal(QDialog& form) { return form.exec(); }
+int QtServices::run_modal(QDialog& form) {
+    const OrdinaryPointer pointer;
+    return form.exec();
+}
 
 }  // namespace ui

@@ -15,6 +15,7 @@ class QtServices : public Services {
 public:
     void show(const Message& m) override;
     bool ask(const Message& m) override;
+    SaveReply ask_save(const Message& m) override;
     std::optional<std::filesystem::path> open_file(const Filter& filter,
                                                    const std::filesystem::path& folder) override;
     std::vector<std::filesystem::path> open_files(const Filter& filter,

@@ -16,6 +16,7 @@ const char* kind_name(Kind k) {
         {Kind::ok_cancel, "ok_cancel"}, {Kind::open_file, "open_file"},
         {Kind::open_files, "open_files"}, {Kind::save_file, "save_file"},
         {Kind::pick_folder, "pick_folder"}, {Kind::form, "form"},
+        {Kind::save_changes, "save_changes"},
     };
     for (const auto& [kind, name] : names)
         if (kind == k) return name;
@@ -72,6 +73,14 @@ bool ScriptedServices::ask(const Message& m) {
     record(m);
     const auto a = take(m.kind);
     return a && a->yes;
+}
+
+SaveReply ScriptedServices::ask_save(const Message& m) {
+    record(m);
+    const bool cancel = !answers_.empty() && answers_.front().kind == Kind::ok_cancel && !answers_.front().yes;
+    const auto a = take(cancel ? Kind::ok_cancel : Kind::yes_no);
+    if (!a || cancel) return SaveReply::cancel;
+    return a->yes ? SaveReply::save : SaveReply::discard;
 }
 
 std::optional<std::filesystem::path> ScriptedServices::open_file(const Filter& filter,

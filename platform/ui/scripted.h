@@ -18,7 +18,8 @@ public:
     // pickers (empty = cancelled). Answers are taken in order; an answer of
     // another kind at the head of the queue is a script error (ui::Error).
     // With the queue empty a question is answered No/Cancel and a picker is
-    // cancelled, as when the user closes the box.
+    // cancelled, as when the user closes the box. The save-changes question
+    // takes a yes/no answer (保存 / 不保存) or an OK/Cancel one: cancel (取消).
     struct Answer {
         Kind kind;
         bool yes = false;
@@ -49,6 +50,7 @@ public:
 
     void show(const Message& m) override;
     bool ask(const Message& m) override;
+    SaveReply ask_save(const Message& m) override;
     std::optional<std::filesystem::path> open_file(const Filter& filter,
                                                    const std::filesystem::path& folder) override;
     std::vector<std::filesystem::path> open_files(const Filter& filter,

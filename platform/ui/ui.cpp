@@ -34,6 +34,10 @@ bool ask_yes_no(std::string_view caption, std::string_view text) {
     return services().ask(box(Kind::yes_no, Icon::question, caption, text));
 }
 
+SaveReply ask_save_changes(std::string_view caption, std::string_view text) {
+    return services().ask_save(box(Kind::save_changes, Icon::question, caption, text));
+}
+
 bool ask_ok_cancel(Ask kind, std::string_view text) {
     // The captions and icons of the old framework's message dialog.
     struct Look {

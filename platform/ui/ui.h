@@ -39,6 +39,7 @@ enum class Kind {
     save_file,    // save picker
     pick_folder,  // folder picker
     form,         // a modal form run through run_modal
+    save_changes, // question icon, 保存 / 不保存 / 取消
 };
 
 enum class Icon { none, information, question, warning, stop };
@@ -56,6 +57,9 @@ struct Message {
 // patterns...", patterns separated by ";" (e.g. "*.xlsx|*.xlsx").
 using Filter = std::string;
 
+// The answers to the save-changes question; closing the box is cancel.
+enum class SaveReply { save, discard, cancel };
+
 class Services {
 public:
     virtual ~Services() = default;
@@ -63,6 +67,8 @@ public:
     virtual void show(const Message& m) = 0;
     // yes_no and ok_cancel: true for Yes/OK.
     virtual bool ask(const Message& m) = 0;
+    // save_changes.
+    virtual SaveReply ask_save(const Message& m) = 0;
     virtual std::optional<std::filesystem::path> open_file(const Filter& filter,
                                                            const std::filesystem::path& folder) = 0;
     virtual std::vector<std::filesystem::path> open_files(const Filter& filter,
@@ -93,6 +99,8 @@ void show_plain(std::string_view text, std::string_view caption = {});
 void show_error(std::string_view text, std::string_view caption = {});
 // Yes/No with a caption and the question icon; true for Yes.
 bool ask_yes_no(std::string_view caption, std::string_view text);
+// 保存 / 不保存 / 取消 before a changed workbook closes, question icon.
+SaveReply ask_save_changes(std::string_view caption, std::string_view text);
 // The OK/Cancel dialog: "information" (caption "信息") or "confirmation"
 // (caption "确认", question icon). True only for OK; closing is Cancel.
 enum class Ask { information, confirmation };

@@ -96,6 +96,10 @@ struct SheetData {
     double default_row_height = 15;
     double default_column_width = standard_column_width;
     CellRef active_cell;
+    // The window's frozen panes: the rows above and the columns left of the
+    // split (0: none). The view's XML, saved as read, keeps them on disk.
+    int frozen_rows = 0;
+    int frozen_columns = 0;
     bool selected = false;
     bool display_page_breaks = false;  // a window setting, not saved
 

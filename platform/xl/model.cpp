@@ -398,6 +398,18 @@ void Worksheet::set_name(std::string_view name) {
     touch_structure(*book_);
 }
 
+void Worksheet::follow_sheet_renames(const std::vector<std::pair<std::string, std::string>>& renames) {
+    auto& strings = book_->data().strings;
+    for (auto& row : data_->rows)
+        for (auto& cell : row.cells) {
+            if (!cell.formula) continue;
+            const std::string formula(strings.at(cell.formula - 1));
+            const std::string renamed = rename_sheet_references(formula, renames);
+            if (renamed != formula) cell.formula = strings.add(renamed) + 1;
+        }
+    touch(*book_);
+}
+
 Visibility Worksheet::visible() const { return data_->visibility; }
 
 void Worksheet::set_visible(Visibility visibility) {
@@ -503,6 +515,8 @@ Worksheet& Worksheet::copy_before(Worksheet& other) {
     data->default_row_height = data_->default_row_height;
     data->default_column_width = data_->default_column_width;
     data->active_cell = data_->active_cell;
+    data->frozen_rows = data_->frozen_rows;
+    data->frozen_columns = data_->frozen_columns;
     auto& copy = **target_data.sheets.insert(position_of(target_data, other),
                                              std::make_unique<Worksheet>(target, std::move(data)));
     order.apply(&copy);

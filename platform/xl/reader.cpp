@@ -282,6 +282,11 @@ void take_sheet_settings(SheetData& sheet) {
     auto view = root.child("sheetViews").child("sheetView");
     sheet.selected = view.attribute("tabSelected").as_bool();
     if (auto active = view.child("selection").attribute("activeCell")) sheet.active_cell = parse_cell(active.value());
+    auto pane = view.child("pane");
+    if (std::string_view(pane.attribute("state").value()).starts_with("frozen")) {
+        sheet.frozen_rows = pane.attribute("ySplit").as_int();
+        sheet.frozen_columns = pane.attribute("xSplit").as_int();
+    }
     if (!root.child("sheetData")) sheet_child(sheet, "sheetData");
 }
 

@@ -2,6 +2,10 @@
 #include "printing.h"
 #include "xl/xl.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include <climits>
 #include <sstream>
 
 namespace {
@@ -19,6 +23,46 @@ TEST(HostPrinting, WritesThePagesOfTheActiveSheetToPdf) {
     const int pages = host::print_to_pdf(sheet, file);
     EXPECT_GE(pages, 2);
     EXPECT_GT(std::filesystem::file_size(file), 0u);
+}
+
+// A page drawn at 144 dpi: a fill where its cell is, a 20-point text as
+// tall as 20 points (not enlarged again by the page's point scale).
+TEST(HostPrinting, APageShowsCellsInTheirFillAndFontSize) {
+    host_test::ensure_qt_app();
+    xl::Application app;
+    xl::Worksheet& sheet = app.workbooks().add().sheets().item(1);
+    sheet.range("A1").set_interior_color(0x0000FF);
+    sheet.range("A3").set_value("田");
+    sheet.range("A3").set_font_size(20);
+    sheet.rows(3).set_row_height(40);
+    const xl::PrintLayout layout = xl::print_layout(sheet);
+    QImage image(1200, 1200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int dots_per_meter = int(144 / 0.0254);
+    image.setDotsPerMeterX(dots_per_meter);
+    image.setDotsPerMeterY(dots_per_meter);
+    {
+        QPainter painter(&image);
+        host::draw_page(painter, sheet, layout, 0);
+    }
+    const double dots_per_point = 2 * layout.scale;
+    const double column = layout.column_widths[0];
+    EXPECT_EQ(image.pixelColor(int(column / 2 * dots_per_point), int(7 * dots_per_point)), QColor(Qt::red));
+    int top = INT_MAX;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 100 && c.green() < 100 && c.blue() < 100) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GE(bottom, 0) << "the text is drawn";
+    const double ink = (bottom - top + 1) / dots_per_point;
+    EXPECT_GT(ink, 10);
+    EXPECT_LT(ink, 24);
+    EXPECT_GE(top / dots_per_point, layout.row_heights[0] + layout.row_heights[1]) << "in its own row";
 }
 
 TEST(HostPrinting, ABatchRunReportsEachPrintJobWithItsPages) {

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <fstream>
 #include <sstream>
 
 #include "batch.h"
@@ -106,11 +107,66 @@ TEST_F(HostBatch, FileCommandsAskThroughTheQueuedAnswers) {
     const fs::path saved = dir / "book.xlsx";
     const std::string out = run("new\ntype \"A1\" \"x\"\nanswer yes\nanswer save \"" + saved.string() +
                                 "\"\nclick ribbon \"文件/文件/关闭\"\n");
-    EXPECT_NE(out.find("message yes_no \"sheethost\" \"是否保存对“Book1”的更改？\"\n"
+    EXPECT_NE(out.find("message save_changes \"sheethost\" \"是否保存对“Book1”的更改？\"\n"
                        "message save_file"),
               std::string::npos)
         << out;
     EXPECT_TRUE(fs::exists(saved));
+}
+
+// The host's own file commands tell their failures in Chinese, in the
+// error box.
+TEST_F(HostBatch, AWorkbookThatCannotBeOpenedIsToldInChinese) {
+    const fs::path damaged = dir / "FD应付账款.xlsx";
+    std::ofstream(damaged, std::ios::binary) << "PK\x03\x04 cut short";
+    const std::string out = run("answer open \"" + damaged.string() + "\"\nclick ribbon \"文件/文件/打开\"\n");
+    EXPECT_NE(out.find("message error \"\" \"工作簿已损坏或不是 Excel 工作簿，无法打开。"), std::string::npos) << out;
+    EXPECT_NE(out.find(damaged.string()), std::string::npos) << out;
+}
+
+// Quitting asks 保存 / 不保存 / 取消 for every changed workbook, even with
+// DisplayAlerts off (an add-in may leave it so), and a cancel keeps the
+// workbook open with its edit.
+TEST_F(HostBatch, QuittingAsksForEachChangedWorkbook) {
+    struct Case {
+        const char* answer;
+        bool file_written;
+        bool stays_open;
+    };
+    const Case cases[] = {
+        {"answer yes", true, false},
+        {"answer no", false, false},
+        {"answer cancel", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const fs::path saved = dir / "book.xlsx";
+        fs::remove(saved);
+        std::ostringstream out;
+        {
+            host::Session session(messages, nullptr);
+            host::Batch batch(session, *messages, out);
+            session.application().display_alerts = false;
+            batch.run(host::parse_script("new\nnew\ntype \"A1\" \"记账\"\n" + std::string(c.answer) + "\nanswer save \"" +
+                                         saved.string() + "\"\nquit\n"));
+            EXPECT_EQ(session.application().workbooks().count(), c.stays_open ? 1 : 0);
+            if (c.stays_open) {
+                EXPECT_EQ(session.application().active_sheet().range("A1").value(), xl::Value::of_text("记账"));
+            }
+        }
+        // Only the edited workbook was asked about; the untouched one closed quietly.
+        const std::string printed = out.str();
+        EXPECT_NE(printed.find("message save_changes \"sheethost\" \"是否保存对“Book2”的更改？\""), std::string::npos)
+            << printed;
+        EXPECT_EQ(printed.find("Book1”"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("quit cancelled") != std::string::npos, c.stays_open) << printed;
+        ASSERT_EQ(fs::exists(saved), c.file_written);
+        if (c.file_written) {
+            xl::Application app;
+            EXPECT_EQ(app.workbooks().open(saved).sheets().item(1).range("A1").value(), xl::Value::of_text("记账"));
+        }
+        messages = std::make_shared<ui::ScriptedServices>();
+    }
 }
 
 TEST_F(HostBatch, FillsAFormByObjectNamesAndPressesItsButton) {

@@ -4,10 +4,12 @@
 
 #include "ledger_fixture.h"
 #include "os/os.h"
+#include "ui/design_width.h"
 
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QPushButton>
 
 namespace {
@@ -36,7 +38,7 @@ TEST_F(LedgerWindow, ADoubleClickOnTheGeneralLedgerListsTheAccountsDetailAndVouc
     EXPECT_EQ(column_of("ejundbgrid2", "代码"), (Rows{"1002", "100201", "100201", "100202", "10020201"}));
     EXPECT_EQ(column_of("ejundbgrid2", "核算项目名称"), (Rows{"", "甲客户", "", "", ""}));
     EXPECT_EQ(column_of("ejundbgrid2", "期初"), (Rows{"1,234.50", "", "", "", ""}));
-    EXPECT_EQ(grid("ejundbgrid2").columnWidth(0), 65);
+    EXPECT_EQ(grid("ejundbgrid2").columnWidth(0), ui::design_width(grid("ejundbgrid2"), 65));
     EXPECT_EQ(visible_pages(), (Rows{"当前科目明细账", "凭证清单及抽凭过程", "项目备忘录"}));
     EXPECT_EQ(page("pgc1"), "当前科目明细账");
     EXPECT_EQ(page("pgc2"), "当前凭证的全部分录");
@@ -47,7 +49,12 @@ TEST_F(LedgerWindow, ADoubleClickOnTheGeneralLedgerListsTheAccountsDetailAndVouc
     EXPECT_EQ(column_of("ejunpzall", "借方"), (Rows{"500.00", "200.00", "0.00"}));
     EXPECT_EQ(grid("ejunpzall").model()->columnCount(), 16);
     // Columns without a width keep the grid's default; the rows are numbered.
-    EXPECT_EQ(grid("ejunpzall").columnWidth(7), 350);
+    EXPECT_EQ(grid("ejunpzall").columnWidth(7), ui::design_width(grid("ejunpzall"), 350));
+    // The design's widths hold its texts whole in the grid's larger font.
+    const QFontMetrics metrics = grid("ejunpzall").fontMetrics();
+    const int margins = 2 * (grid("ejunpzall").style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    EXPECT_GE(grid("ejunpzall").columnWidth(0), metrics.horizontalAdvance("2023-01-31") + margins);
+    EXPECT_GE(grid("ejundbgrid2").columnWidth(0), metrics.horizontalAdvance("10020201") + margins);
     EXPECT_EQ(grid("ejunpzall").columnWidth(12), 73);
     EXPECT_EQ(grid("ejunpzall").model()->headerData(2, Qt::Vertical).toInt(), 3);
     EXPECT_EQ(column_of("ejunonepz", "科目编码"), (Rows{"100201", "1001"}));
@@ -115,6 +122,9 @@ TEST_F(LedgerWindow, AFailingStatementReachesTheErrorBoxAndTheHandlerStops) {
     double_click(grid("ejundbgrid2"), 1, 0);  // a row with an item: read from 项目凭证表
     ASSERT_FALSE(messages->log().empty());
     EXPECT_EQ(messages->log().back().kind, ui::Kind::error);
+    // Told in Chinese about the project on show, not in the database's words.
+    EXPECT_EQ(messages->log().back().text,
+              "项目“测试项目”的数据库中没有数据表“项目凭证表”，数据库可能不是本系统建立的或已损坏。");
     EXPECT_EQ(page("pgc1"), "当前科目明细账");
     EXPECT_EQ(column_of("ejunpzall", "摘要"), before);
 }

@@ -1,4 +1,5 @@
 #include "ui/qt_services.h"
+#include "ui/translations.h"
 
 #include "app.h"
 
@@ -34,6 +35,8 @@ TEST(QtBoxes, EachKindGetsItsCaptionIconAndButtons) {
          QMessageBox::Yes | QMessageBox::No},
         {"ok/cancel", {Kind::ok_cancel, Icon::information, "信息", "请确定！"}, "信息",
          QMessageBox::Information, QMessageBox::Ok | QMessageBox::Cancel},
+        {"save changes", {Kind::save_changes, Icon::question, "sheethost", "是否保存？"}, "sheethost",
+         QMessageBox::Question, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,6 +46,22 @@ TEST(QtBoxes, EachKindGetsItsCaptionIconAndButtons) {
         EXPECT_EQ(box->standardButtons(), c.buttons);
         EXPECT_EQ(box->text(), QString::fromStdString(c.message.text));
     }
+}
+
+TEST(QtBoxes, TheSaveQuestionNamesItsButtonsInChinese) {
+    test_app();
+    const auto box = ui::make_box({Kind::save_changes, Icon::question, "sheethost", "是否保存？"});
+    EXPECT_EQ(box->button(QMessageBox::Save)->text(), QStringLiteral("保存"));
+    EXPECT_EQ(box->button(QMessageBox::Discard)->text(), QStringLiteral("不保存"));
+    EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+}
+
+TEST(QtBoxes, QtsOwnButtonsSpeakChineseOnceTheTranslationsAreLoaded) {
+    test_app();
+    ASSERT_TRUE(ui::load_qt_translations());
+    const auto box = ui::make_box({Kind::ok_cancel, Icon::question, "确认", "继续吗？"});
+    EXPECT_TRUE(box->button(QMessageBox::Cancel)->text().contains(QStringLiteral("取消")))
+        << box->button(QMessageBox::Cancel)->text().toStdString();
 }
 
 TEST(QtBoxes, PickersAndFormsAreNoBoxes) {
@@ -99,6 +118,28 @@ TEST(QtServices, QuestionsReportTheButtonPressed) {
     EXPECT_FALSE(qt.ask(ok_cancel));
     press_when_shown(QMessageBox::Ok);
     qt.show({Kind::info, Icon::information, "提示", "处理完毕！"});
+    const ui::Message save{Kind::save_changes, Icon::question, "sheethost", "是否保存？"};
+    press_when_shown(QMessageBox::Save);
+    EXPECT_EQ(qt.ask_save(save), ui::SaveReply::save);
+    press_when_shown(QMessageBox::Discard);
+    EXPECT_EQ(qt.ask_save(save), ui::SaveReply::discard);
+    press_when_shown(QMessageBox::Cancel);
+    EXPECT_EQ(qt.ask_save(save), ui::SaveReply::cancel);
+}
+
+TEST(QtServices, ABoxShownUnderTheBusyCursorTakesTheOrdinaryPointer) {
+    test_app();
+    ui::QtServices qt;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Qt::CursorShape inside = Qt::WaitCursor;
+    QTimer::singleShot(0, [&] {
+        inside = QApplication::overrideCursor()->shape();
+        qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->button(QMessageBox::Ok)->click();
+    });
+    qt.show({Kind::info, Icon::information, "提示", "处理完毕！"});
+    EXPECT_EQ(inside, Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor) << "the command's cursor comes back";
+    QApplication::restoreOverrideCursor();
 }
 
 TEST(QtServices, RunModalReturnsTheFormsResult) {

@@ -101,6 +101,22 @@ TEST_F(Scripted, AnAnswerOfAnotherKindIsAScriptError) {
     EXPECT_TRUE(ui::ask_ok_cancel(ui::Ask::confirmation, "q"));
 }
 
+// The save question takes yes (保存), no (不保存) or cancel (取消); an empty
+// queue is a cancel, as when the box is closed.
+TEST_F(Scripted, TheSaveQuestionTakesYesNoOrCancel) {
+    script->answer_yes_no(true);
+    script->answer_yes_no(false);
+    script->answer_ok_cancel(false);
+    EXPECT_EQ(ui::ask_save_changes("sheethost", "q"), ui::SaveReply::save);
+    EXPECT_EQ(ui::ask_save_changes("sheethost", "q"), ui::SaveReply::discard);
+    EXPECT_EQ(ui::ask_save_changes("sheethost", "q"), ui::SaveReply::cancel);
+    EXPECT_EQ(ui::ask_save_changes("sheethost", "q"), ui::SaveReply::cancel);
+    script->answer_ok_cancel(true);
+    EXPECT_THROW(ui::ask_save_changes("sheethost", "q"), ui::Error);
+    EXPECT_EQ(script->log().size(), 5u);
+    EXPECT_EQ(script->log().front().kind, Kind::save_changes);
+}
+
 TEST_F(Scripted, ListenerSeesEachMessageAsItIsShown) {
     std::vector<std::string> seen;
     script->on_record([&](const Message& m) { seen.push_back(m.text); });
