@@ -68,7 +68,7 @@ protected:
                  (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
-        for (const char* item : {"dginfo.mdb", "MB.DAT", "底稿模板", "模板"})
+        for (const char* item : {"dginfo.mdb", "MB.DAT", "底稿模板"})
             fs::copy(fs::path(WPFORGE_ADDIN_DIR) / item, folder / item, fs::copy_options::recursive);
         // A copy per test: the add-in folder is the library's own, and the
         // loader would take a library it already holds for the same one.

@@ -238,11 +238,12 @@ TEST_F(MainRoad, EveryPaperIsGeneratedFromTheDemonstrationBooks) {
     const struct {
         const char* cell;
         double figure;
-    } totals[] = {{"C29", 31387041.02}, {"C47", 8922311.08}, {"C54", 16144729.94}, {"C55", 25067041.02},
-                  {"C56", 6320000},     {"H56", 6320000},    {"I29", 21442371},    {"I56", 5120000}};
+    } totals[] = {{"C46", 25067041.02}, {"C64", 8922311.08}, {"C71", 16144729.94}, {"C72", 25067041.02},
+                  {"C73", 0},           {"H73", 0},          {"I46", 16322371},    {"I73", 0}};
     for (const auto& t : totals) EXPECT_EQ(balance.range(t.cell).value().number, t.figure) << t.cell;
-    // The 差额 as the auditor reads it.
-    EXPECT_EQ(balance.range("C56").text(), "6,320,000.00");
+    // As the auditor reads them: the format leaves a zero 差额 blank.
+    EXPECT_EQ(balance.range("C46").text(), "25,067,041.02");
+    EXPECT_EQ(balance.range("C73").text(), "");
 }
 
 // The total that a filler wrote under a column: the first SUMIF formula
