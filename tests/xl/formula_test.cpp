@@ -320,6 +320,28 @@ TEST(XlFormulas, RowsMovedAndSheetsRenamedOrAddedKeepTheFiguresRight) {
     EXPECT_EQ(s.at("C1"), "42");
 }
 
+TEST(XlFormulas, CopiedFormulasAndSheetsComputeWhereTheyLand) {
+    Sheet s;
+    s.ws.range("A1").set_value("2");
+    s.ws.range("A2").set_value("3");
+    s.ws.range("B1").set_formula("=A1*10");
+    s.ws.range("B1").copy(s.ws.range("B2"));
+    EXPECT_EQ(s.ws.range("B2").formula(), "=A2*10");
+    EXPECT_EQ(s.at("B2"), "30");
+    auto& other = s.book.sheets().add_after(s.ws);
+    other.set_name("汇总");
+    other.range("A1").set_formula("=SUM(S!B:B)");
+    EXPECT_EQ(shown(other.range("A1").value()), "50");
+    auto& copy = s.ws.copy_after(other);
+    copy.range("A1").set_value("7");
+    EXPECT_EQ(shown(copy.range("B1").value()), "70");
+    EXPECT_EQ(s.at("B1"), "20");
+    s.ws.range("A2").set_value("4");
+    EXPECT_EQ(shown(other.range("A1").value()), "60");
+    s.ws.remove();
+    EXPECT_EQ(shown(other.range("A1").value()), "#REF!");
+}
+
 TEST(XlFormulas, ACycleShowsAnErrorInItsCellsAndNeverHangs) {
     Sheet s;
     s.ws.range("A1").set_formula("=B1+1");
