@@ -4,7 +4,7 @@
 #include "addin/addin_module.h"
 #include "addin/trial_balance.h"
 #include "forms_fixture.h"
-#include "sheet_sums.h"
+#include "shown_number.h"
 #include "test_host.h"
 #include "os/os.h"
 #include "text/text.h"
@@ -238,11 +238,10 @@ TEST_F(TrialBalance, BooksWithEveryContraAccountBalance) {
     }
     addin::copy_report_books(folder.string());
     addin::filltrialbalance(excel);
-    sheet_sums::Evaluator sums(sheet());
-    EXPECT_EQ(sums.cell("C73"), 0);
-    EXPECT_EQ(sums.cell("I73"), 0);
-    EXPECT_NEAR(sums.cell("C46"), double(capital[0]) / 100 + 1000, 1e-6);
-    EXPECT_NEAR(sums.cell("C33"), 1200.33 - 400.11 - 50, 1e-6);  // 固定资产净额
+    EXPECT_EQ(shown_number(sheet(), "C73"), 0);
+    EXPECT_EQ(shown_number(sheet(), "I73"), 0);
+    EXPECT_NEAR(shown_number(sheet(), "C46"), double(capital[0]) / 100 + 1000, 1e-6);
+    EXPECT_NEAR(shown_number(sheet(), "C33"), 1200.33 - 400.11 - 50, 1e-6);  // 固定资产净额
     EXPECT_EQ(cell(31, 1), "A151");
     EXPECT_EQ(cell(31, 3), "400.11");
 }

@@ -5,7 +5,7 @@
 #include "generation_fixture.h"
 
 #include "engine/generation.h"
-#include "sheet_sums.h"
+#include "shown_number.h"
 
 #include <algorithm>
 #include <fstream>
@@ -263,8 +263,8 @@ protected:
     // The unaudited and audited closing totals of a paper's 审定表: three
     // rows from row 8, the totals two rows under the last.
     std::pair<double, double> totals(const std::string& name) {
-        sheet_sums::Evaluator sums(open_paper(name).sheets().item("审定表"));
-        return {sums.cell(kFirstRow + 4, 4), sums.cell(kFirstRow + 4, 5)};
+        xl::Worksheet& audited = open_paper(name).sheets().item("审定表");
+        return {shown_number(audited, kFirstRow + 4, 4), shown_number(audited, kFirstRow + 4, 5)};
     }
 };
 

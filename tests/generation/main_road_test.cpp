@@ -8,7 +8,7 @@
 #include "demo_ledger.h"
 #include "engine/sheet_fillers.h"
 #include "engine/sheet_helpers.h"
-#include "sheet_sums.h"
+#include "shown_number.h"
 #include "text/text.h"
 #include "xl/xl.h"
 
@@ -137,14 +137,14 @@ TEST_F(MainRoad, EveryPaperIsGeneratedFromTheDemonstrationBooks) {
         // The trial balance balances, its contra accounts deducted from
         // their assets: 差额 is 0 at closing (C) and at opening (I).
         xl::Workbook& trial = reader.workbooks().open(project() / "试算平衡表.xlsm");
-        sheet_sums::Evaluator sums(trial.sheets().item("平衡表"));
-        EXPECT_EQ(trial.sheets().item("平衡表").cells(73, 2).value().to_string(), "差额（资产总计减负债和所有者权益总计）");
-        EXPECT_EQ(sums.cell("C73"), 0);
-        EXPECT_EQ(sums.cell("I73"), 0);
+        xl::Worksheet& balance = trial.sheets().item("平衡表");
+        EXPECT_EQ(balance.cells(73, 2).value().to_string(), "差额（资产总计减负债和所有者权益总计）");
+        EXPECT_EQ(shown_number(balance, "C73"), 0);
+        EXPECT_EQ(shown_number(balance, "I73"), 0);
         double assets = 0;
         for (const demo::Account& a : ledger.accounts)
             if (a.code.size() == 4 && a.code[0] == '1') assets += (a.debit_side ? 1 : -1) * double(a.closing()) / 100;
-        EXPECT_NEAR(sums.cell("C46"), assets, 0.005);
+        EXPECT_NEAR(shown_number(balance, "C46"), assets, 0.005);
         trial.close();
     }
     const auto papers = rows(db(), "select 底稿名称, 借贷方向 from A对应底稿");
@@ -252,7 +252,7 @@ double written_total(xl::Worksheet& sheet, int column) {
     const int h = engine::pmqEXCEL::FindHeaderRow(sheet);
     const int last = engine::LastUsedRow(sheet);
     for (int r = h + 1; r <= last; ++r)
-        if (sheet.cells(r, column).formula().rfind("=sumif(", 0) == 0) return sheet_sums::Evaluator(sheet).cell(r, column);
+        if (sheet.cells(r, column).formula().rfind("=sumif(", 0) == 0) return shown_number(sheet, r, column);
     ADD_FAILURE() << sheet.name() << ": no total in column " << column;
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "ledger_fixture.h"
 
 #include "os/os.h"
-#include "sheet_sums.h"
+#include "shown_number.h"
 
 #include <gmock/gmock.h>
 
@@ -66,9 +66,9 @@ TEST_F(LedgerGenerationTest, AContraAccountsPaperTotalsOnItsAssetsSide) {
     account("1603", "固定资产减值准备", "贷", 50, "ZO固定资产.xlsx");
     generate(2);
     EXPECT_THAT(boxes(), IsEmpty());
-    sheet_sums::Evaluator sums(open_paper("ZO固定资产.xlsx").sheets().item("审定表"));
-    EXPECT_EQ(sums.cell(kFirstRow + 4, 4), 750);
-    EXPECT_EQ(sums.cell(kFirstRow + 4, 5), 750);
+    xl::Worksheet& audited = open_paper("ZO固定资产.xlsx").sheets().item("审定表");
+    EXPECT_EQ(shown_number(audited, kFirstRow + 4, 4), 750);
+    EXPECT_EQ(shown_number(audited, kFirstRow + 4, 5), 750);
 }
 
 TEST_F(LedgerGenerationTest, AMonthlyPaperGetsTheCreditOfEachMonth) {
