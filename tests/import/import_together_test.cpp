@@ -5,6 +5,7 @@
 #include "import_fixture.h"
 
 #include <optional>
+#include <set>
 
 #include <sqlite3.h>
 #include <signal.h>
@@ -197,6 +198,38 @@ TEST_F(ImportTogether, AnImportKilledAnywhereLeavesTheOldBooks) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(rows("select 科目名称 from DG7 where 代码='1003'"), std::vector<std::string>{"新科目2"});
     EXPECT_EQ(rows("select 摘要 from 凭证表 where 凭证编号='3'"), std::vector<std::string>{"新摘要"});
+}
+
+// Two programs import other books into one project at once: the second
+// waits for the first, and the project holds one whole set of books.
+TEST_F(ImportTogether, TwoImportsAtOnceLeaveOneWholeSetOfBooks) {
+    std::vector<fs::path> workbooks;
+    for (const char* tag : {"甲", "乙"}) {
+        books(tag);
+        workbooks.push_back(home / (std::string(tag) + ".xlsx"));
+        book->save_as(workbooks.back());
+    }
+    std::vector<pid_t> children;
+    for (const fs::path& workbook : workbooks) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(IMPORT_CHILD, IMPORT_CHILD, home.c_str(), workbook.c_str(), "no such statement", nullptr);
+            _exit(127);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an import failed";
+    }
+    // The tag of every name and description: one set of books only.
+    std::set<std::string> tags;
+    for (const std::string& name : rows("select left(科目名称, 1) from DG7 union select left(摘要, 1) from 凭证表"))
+        tags.insert(name);
+    EXPECT_EQ(tags.size(), 1u);
+    EXPECT_EQ(rows("select count(*) from DG7"), std::vector<std::string>{"10"});
+    EXPECT_EQ(rows("select count(*) from 凭证表"), std::vector<std::string>{"10"});
 }
 
 }  // namespace
