@@ -1,10 +1,11 @@
-// The importing program of the crash test:
-//   import_child HOME WORKBOOK STATEMENT
+// The importing program of the crash tests:
+//   import_child HOME WORKBOOK STATEMENT [pause]
 // imports the sheets 科目表样7列 and 凭证表 of WORKBOOK into the busy
 // project of the add-in folder HOME, as the 7-column command does, and
 // kills itself the moment the database is handed the first statement whose
-// text holds STATEMENT: a crash at that point of the import. It exits with
-// 0 when the import ends (no such statement), 1 when it failed.
+// text holds STATEMENT: a crash at that point of the import. With "pause"
+// it prints "importing" there instead and goes on when a line comes on its
+// standard input. It exits with 0 when the import ends, 1 when it failed.
 
 #include "engine/importer.h"
 #include "engine/project_registry.h"
@@ -17,13 +18,21 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
-const char* crash_at = nullptr;
+const char* stop_at = nullptr;
+bool pausing = false;
 
 int on_statement(unsigned, void*, void*, void* text) {
-    if (std::strstr(static_cast<const char*>(text), crash_at)) std::raise(SIGKILL);
+    if (!stop_at || !std::strstr(static_cast<const char*>(text), stop_at)) return 0;
+    if (!pausing) std::raise(SIGKILL);
+    stop_at = nullptr;
+    std::cout << "importing" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
     return 0;
 }
 
@@ -36,8 +45,9 @@ int watch(sqlite3* db, char**, const sqlite3_api_routines*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) return 2;
-    crash_at = argv[3];
+    if (argc != 4 && !(argc == 5 && std::string_view(argv[4]) == "pause")) return 2;
+    stop_at = argv[3];
+    pausing = argc == 5;
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch));
     try {
         ui::ServicesScope scope(std::make_shared<ui::ScriptedServices>());

@@ -2,15 +2,15 @@
 // anywhere in it leaves the project's database as it was, byte for byte,
 // and the user is told that only when it is true.
 
+#include "child_program.h"
 #include "import_fixture.h"
-
-#include <optional>
-#include <set>
 
 #include <sqlite3.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -174,13 +174,7 @@ TEST_F(ImportTogether, AnImportKilledAnywhereLeavesTheOldBooks) {
     book->save_as(workbook);
     for (const char* statement : {"INSERT INTO \"DG7\"", "INSERT INTO \"凭证表\"", "COMMIT"}) {
         SCOPED_TRACE(statement);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl(IMPORT_CHILD, IMPORT_CHILD, home.c_str(), workbook.c_str(), statement, nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int status = test_support::ChildProgram({IMPORT_CHILD, home, workbook, statement}).wait();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the import ran to its end";
         EXPECT_TRUE(read_file(db) == old_bytes) << "dg.mdb changed";
         EXPECT_EQ(contents(), old_contents);
@@ -188,13 +182,7 @@ TEST_F(ImportTogether, AnImportKilledAnywhereLeavesTheOldBooks) {
         EXPECT_EQ(kmlen_stored(), "4");
     }
     // Not killed, the same program imports the new books.
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl(IMPORT_CHILD, IMPORT_CHILD, home.c_str(), workbook.c_str(), "no such statement", nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = test_support::ChildProgram({IMPORT_CHILD, home, workbook, "no such statement"}).wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(rows("select 科目名称 from DG7 where 代码='1003'"), std::vector<std::string>{"新科目2"});
     EXPECT_EQ(rows("select 摘要 from 凭证表 where 凭证编号='3'"), std::vector<std::string>{"新摘要"});
@@ -209,18 +197,12 @@ TEST_F(ImportTogether, TwoImportsAtOnceLeaveOneWholeSetOfBooks) {
         workbooks.push_back(home / (std::string(tag) + ".xlsx"));
         book->save_as(workbooks.back());
     }
-    std::vector<pid_t> children;
-    for (const fs::path& workbook : workbooks) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl(IMPORT_CHILD, IMPORT_CHILD, home.c_str(), workbook.c_str(), "no such statement", nullptr);
-            _exit(127);
-        }
-        children.push_back(pid);
-    }
-    for (const pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
+    std::vector<std::unique_ptr<test_support::ChildProgram>> children;
+    for (const fs::path& workbook : workbooks)
+        children.push_back(std::make_unique<test_support::ChildProgram>(
+            std::vector<std::string>{IMPORT_CHILD, home, workbook, "no such statement"}));
+    for (const auto& child : children) {
+        const int status = child->wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an import failed";
     }
     // The tag of every name and description: one set of books only.

@@ -5,10 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "child_program.h"
 #include "support.h"
 
 namespace {
@@ -172,53 +172,6 @@ TEST(Concurrency, TwoProcessesAppendingAtOnceLoseNoRow) {
               (std::vector<std::string>{"A|400|400", "B|400|400"}));
 }
 
-// The importing program of the test below, its standard input and output
-// piped to the test.
-class Loader {
-public:
-    Loader(const std::filesystem::path& file, const char* mode, int rows) {
-        int to_child[2], from_child[2];
-        if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(to_child[0], 0);
-            dup2(from_child[1], 1);
-            close(to_child[1]);
-            close(from_child[0]);
-            execl(JET_BULK_LOADER, JET_BULK_LOADER, file.c_str(), mode, std::to_string(rows).c_str(), nullptr);
-            _exit(127);
-        }
-        close(to_child[0]);
-        close(from_child[1]);
-        in_ = to_child[1];
-        out_ = fdopen(from_child[0], "r");
-    }
-    ~Loader() {
-        if (in_ >= 0) close(in_);
-        if (out_) fclose(out_);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-
-    std::string read_line() {
-        char line[64] = {};
-        if (!fgets(line, sizeof line, out_)) return {};
-        return std::string(line, strcspn(line, "\n"));
-    }
-    void go() { (void)!write(in_, "\n", 1); }
-    // The exit code (-1 when it did not exit).
-    int finish() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int in_ = -1;
-    FILE* out_ = nullptr;
-};
-
 // Another program opens, reads and writes the file while an import holds
 // it: it reads what was committed, and its write waits for the import's
 // commit instead of failing. A file an older program holds in rollback mode
@@ -229,19 +182,20 @@ TEST(Concurrency, AnotherProgramWorksOnDuringAnImport) {
         const auto file = dir.path() / "dg.mdb";
         jet::create_database_from_script(file, "create table w (id COUNTER, tag TEXT(5), n INTEGER);\n"
                                                "insert into w (tag, n) values ('old', 0)");
-        Loader loader(file, mode, 20000);
+        test_support::ChildProgram loader({JET_BULK_LOADER, file.string(), mode, "20000"});
         ASSERT_EQ(loader.read_line(), "loading") << mode;
         jet::Connection other;
         if (std::string_view(mode) == "bulk") {
             ASSERT_NO_THROW(other.open("Data Source=" + file.string())) << mode;
             EXPECT_EQ(rows(other, "select tag, count(*) from w group by tag"), std::vector<std::string>{"old|1"});
-            loader.go();
+            loader.send_line();
         } else {
-            loader.go();
+            loader.send_line();
             ASSERT_NO_THROW(other.open("Data Source=" + file.string())) << mode;
         }
         EXPECT_NO_THROW(other.execute("insert into w (tag, n) values ('other', 1)")) << mode;
-        EXPECT_EQ(loader.finish(), 0) << mode;
+        const int status = loader.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mode;
         EXPECT_EQ(rows(other, "select tag, count(*) from w group by tag"),
                   (std::vector<std::string>{"new|20000", "other|1"}))
             << mode;
