@@ -17,10 +17,6 @@ namespace {
 using namespace import_test;
 using engine::DGImport;
 
-constexpr const char* kNoKmlen = "出错：一级科目字段长度小于1！";
-constexpr const char* kNotImported = "数据导入失败，项目数据库保持导入前的内容。";
-
-const Row kSevenHeader = {T("代码"), T("科目名称"), T("借贷方向"), T("期初"), T("借方发生"), T("贷方发生"), T("期末")};
 const Row kVoucherHeader = {T("日期"), T("凭证类型"), T("凭证号"), T("摘要"),  T("科目代码"),
                             T("科目名称"), T("借方"),   T("贷方"),   T("对方科目")};
 
