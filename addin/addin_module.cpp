@@ -6,6 +6,7 @@
 #include "engine/project_info.h"
 #include "engine/project_registry.h"
 #include "text/text.h"
+#include "ui/failure.h"
 #include "ui/ui.h"
 #include "xl/xl.h"
 
@@ -43,7 +44,16 @@ const com::ServerInfo& server_info() {
 }
 
 TAddInModule::TAddInModule(std::filesystem::path folder) : folder_(std::move(folder)) {
-    for (const Command& c : commands()) handle(std::string(c.name), [this, run = c.run] { (this->*run)(); });
+    for (const Command& c : commands())
+        handle(std::string(c.name), [this, run = c.run] {
+            // A failure no handler caught is told here, in Chinese and about
+            // the current project, rather than in the host's English box.
+            try {
+                (this->*run)();
+            } catch (const std::exception& e) {
+                ui::show_failure(e, {.project = engine::curxminfo.xmmc, .file = {}});
+            }
+        });
 }
 
 std::string TAddInModule::custom_ui() { return ribbon_xml(); }
@@ -64,7 +74,7 @@ void TAddInModule::adxCOMAddInModuleAddInStartupComplete() {
     } catch (const std::exception& e) {
         // Commands that need the list say so instead of failing.
         engine::dgsysobj.reset();
-        ui::ShowInfo(std::string(kNoProjectList) + engine::apppath.string() + "\n\r" + e.what());
+        ui::ShowInfo(std::string(kNoProjectList) + engine::apppath.string() + "\n\r" + ui::failure_text(e));
     }
     excel().display_alerts = true;
     if (static_cast<float>(text::str_to_float_def(getexcelversion(), 0)) > kLastMenuVersion) {

@@ -127,7 +127,9 @@ void Tfmbatmb::bind() {
 
 void Tfmbatmb::setbook(xl::Application& excel) {
     xlsapp_ = &excel;
-    excel.display_alerts = false;
+    // A window bound again gives back the setting it found first.
+    alerts_.reset();
+    alerts_ = std::make_unique<xl::AlertsOff>(excel);
 }
 
 xl::Application& Tfmbatmb::xlsapp() const {
@@ -155,7 +157,7 @@ void Tfmbatmb::btn3Click() { list_->tick_none(); }
 void Tfmbatmb::btn7Click() { list_->invert(); }
 
 void Tfmbatmb::btn2Click() {
-    xlsapp().display_alerts = false;
+    xl::AlertsOff alerts(xlsapp());
     list_->tick_coloured(xlsapp());
 }
 

@@ -18,6 +18,7 @@ class QLineEdit;
 class QListWidget;
 
 namespace xl {
+class AlertsOff;
 class Application;
 class Workbook;
 }  // namespace xl
@@ -89,7 +90,8 @@ public:
     ~Tfmbatmb() override;
 
     // The aworkbook setter: every later Excel call goes to that instance;
-    // Excel's alert messages are switched off.
+    // Excel's alert messages are off while the window lives and come back
+    // as they were when it goes.
     void setbook(xl::Application& excel);
     // Lists the sheets when Excel has an open workbook.
     void setlist();
@@ -99,8 +101,7 @@ public:
     void btn1Click();
     void btn3Click();
     void btn7Click();
-    // Switches alerts off (and leaves them off), then ticks the sheets with a
-    // coloured tab.
+    // Ticks the sheets with a coloured tab, alerts off meanwhile.
     void btn2Click();
     void edt1KeyPress();
 
@@ -116,6 +117,7 @@ protected:
 
 private:
     xl::Application* xlsapp_ = nullptr;
+    std::unique_ptr<xl::AlertsOff> alerts_;
     QLineEdit* edt1_ = nullptr;
     std::unique_ptr<SheetList> list_;
 };

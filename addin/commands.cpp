@@ -179,7 +179,10 @@ bool TAddInModule::doopendw() {
 }
 
 void TAddInModule::setgroupcaption() {
-    host().ribbon().set_group_label(kFirstGroupId, group_caption(engine::curxminfo.dwmc));
+    // Without an audited unit to show (no project opened, a creation
+    // refused) the group keeps its caption.
+    const std::string caption = group_caption(engine::curxminfo.dwmc);
+    if (!caption.empty()) host().ribbon().set_group_label(kFirstGroupId, caption);
 }
 
 void TAddInModule::doopenpath() {

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace addin {
 
@@ -50,7 +53,13 @@ void name_copy(xl::Worksheet& copy, xl::Workbook& source, xl::Worksheet& sheet, 
     copy.set_name(sheet.name());
 }
 
-void copy_sheet(xl::Workbook& target, xl::Workbook& source, xl::Worksheet& sheet, bool keep_names) {
+// One visible sheet of a chosen file and the sheet it becomes in the target.
+struct SheetCopy {
+    xl::Worksheet* sheet;
+    xl::Worksheet* copy;
+};
+
+xl::Worksheet& add_named_copy(xl::Workbook& target, xl::Workbook& source, xl::Worksheet& sheet, bool keep_names) {
     target.active_sheet().activate();
     xl::Sheets& sheets = target.sheets();
     xl::Worksheet& copy = sheets.add_after(sheets[sheets.count()]);
@@ -59,9 +68,16 @@ void copy_sheet(xl::Workbook& target, xl::Workbook& source, xl::Worksheet& sheet
     } catch (const xl::Error&) {
         // The copy keeps the name Excel gave it.
     }
-    sheet.cells().copy();
-    copy.paste();
-    target.application().set_cut_copy_mode(false);
+    return copy;
+}
+
+// The cells come in with the source's sheet names in their formulas; they
+// are made to name the copies, as a rename in one workbook would.
+void paste_copy(const SheetCopy& c, const std::vector<std::pair<std::string, std::string>>& renames) {
+    c.sheet->cells().copy();
+    c.copy->paste();
+    c.copy->workbook().application().set_cut_copy_mode(false);
+    c.copy->follow_sheet_renames(renames);
 }
 
 }  // namespace
@@ -77,14 +93,26 @@ void merge_files(xl::Workbook& target, const std::vector<std::filesystem::path>&
     for (const std::filesystem::path& file : files) {
         ChosenBook chosen(target.application(), file);
         xl::Workbook& source = chosen.book();
+        // Every copy is named before any cells come in: an older sheet
+        // renamed aside then takes along only the formulas that named it.
+        std::vector<SheetCopy> copies;
         for (int p = 1; p <= source.sheets().count(); ++p) {
             source.active_sheet().activate();
             xl::Worksheet& sheet = source.sheets()[p];
             if (sheet.visible() != xl::Visibility::visible) continue;
             try {
-                copy_sheet(target, source, sheet, keep_names);
+                copies.push_back({&sheet, &add_named_copy(target, source, sheet, keep_names)});
             } catch (const xl::Error&) {
                 // This sheet is left out.
+            }
+        }
+        std::vector<std::pair<std::string, std::string>> renames;
+        for (const SheetCopy& c : copies) renames.emplace_back(c.sheet->name(), c.copy->name());
+        for (const SheetCopy& c : copies) {
+            try {
+                paste_copy(c, renames);
+            } catch (const xl::Error&) {
+                // This sheet stays empty.
             }
         }
         chosen.close();
@@ -106,7 +134,7 @@ Tfmbatxlshb::~Tfmbatxlshb() = default;
 
 void Tfmbatxlshb::btn4Click() {
     xl::Application& excel = xlsapp();
-    excel.display_alerts = false;
+    xl::AlertsOff alerts(excel);
     const auto files = ui::open_files(std::string(kOpenFilter));
     xl::Workbook& target = excel.workbooks().add();
     if (files.empty()) return;

@@ -28,6 +28,10 @@ constexpr int kOneVoucherLarge = 350;
 constexpr int kOneVoucherLines = 7;
 constexpr int kDefaultFirstLevel = 4;
 constexpr int kRowNumberWidth = 10;
+// A line edited or given its item after the vouchers were imported anew
+// is no longer in the table: nothing is written.
+constexpr std::string_view kLineNotSaved =
+    "修改未能保存：数据库中已没有这一行凭证（凭证可能已重新导入），请关闭本窗口后重新打开再试！";
 
 constexpr std::string_view kShowSql =
     "select * from 凭证表  where  (fitnum<>\"不适用\" ) and xjpz=true  order by 全凭证号,fitnum";
@@ -102,7 +106,7 @@ Tfmcash::Tfmcash(xl::Application& excel, QWidget* parent)
         model->set_row_numbers(false);
     }
     gridcolumns(*qrypzb_);
-    qrypzb_->set_editable({"现金流量", "经营其他"});
+    qrypzb_->set_editable({"现金流量", "经营其他"}, std::string(kLineNotSaved));
     gridcolumns(*qryQRYonepz_);
     qrykmyeb_->set_columns({{"代码", 70}, {"科目名称", 150}, {"借贷方向", 60}, {"期初", 100, false, true},
                             {"借方发生", 100, false, true}, {"贷方发生", 100, false, true}, {"期末", 100, false, true},
@@ -258,7 +262,11 @@ void Tfmcash::selectcashxm() {
 void Tfmcash::ejndbgrd1DblClick() {
     const int line = current_line();
     if (line < 0) return;
-    qrypzb_->post(line, "现金流量", qrycashxmall_->value(current_row(*ui_->ejndbgrd1), "现金流量项目"));
+    try {
+        qrypzb_->post(line, "现金流量", qrycashxmall_->value(current_row(*ui_->ejndbgrd1), "现金流量项目"));
+    } catch (const jet::Error&) {
+        ui::show_plain(kLineNotSaved);
+    }
 }
 
 void Tfmcash::btn1Click() {

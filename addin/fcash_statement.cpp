@@ -58,7 +58,7 @@ double sum_of(jet::Connection connection, std::string_view sql) {
 void set_line(jet::Connection connection, std::string_view caption, double amount) {
     jet::Query query(std::move(connection));
     query.add("UPDATE 现金流量表项目 set 金额=:JE WHERE trim(现金流量项目)=" + jet::quoted_literal(caption, '"'));
-    query.set_param("JE", amount);
+    query.set_param("JE", communit::RoundToCents(amount));
     query.exec_sql();
 }
 
@@ -111,7 +111,7 @@ void subtotals(jet::Connection connection) {
         const std::string caption = lines.as_string("现金流量项目");
         const auto set_amount = [&](double amount) {
             lines.edit();
-            lines.set("金额", amount);
+            lines.set("金额", communit::RoundToCents(amount));
             lines.post();
         };
         if (contains(caption, "小计")) {
@@ -127,7 +127,10 @@ void subtotals(jet::Connection connection) {
             first = 0;
             seen = false;
         } else {
-            running += lines.as_float("金额");
+            // The items are sums of voucher lines: to the cent, as shown.
+            const double amount = communit::RoundToCents(lines.as_float("金额"));
+            if (amount != lines.as_float("金额")) set_amount(amount);
+            running += amount;
         }
     }
 }
@@ -142,7 +145,7 @@ void calctotals(jet::Connection connection) {
     const double closing = line_amount(connection, kClosing);
     jet::Query check(connection);
     check.add("UPDATE 现金流量表项目 set 金额=:JE WHERE INSTR(现金流量项目,\"■■■\")>0");
-    check.set_param("JE", net + opening - closing);
+    check.set_param("JE", communit::RoundToCents(net + opening - closing));
     check.exec_sql();
 }
 
@@ -164,7 +167,9 @@ xl::Worksheet& write_statement(xl::Workbook& book, jet::Connection connection) {
     for (lines.first(); !lines.eof(); lines.next(), ++row) {
         write_cell([&] { sheet.cells(row, 1).set_value(xl::Value::of_number(double(lines.as_integer("ID")))); });
         write_cell([&] { sheet.cells(row, 2).set_value(xl::Value::of_text(lines.as_string("现金流量项目"))); });
-        write_cell([&] { sheet.cells(row, 3).set_value(xl::Value::of_number(lines.as_float("金额"))); });
+        write_cell([&] {
+            sheet.cells(row, 3).set_value(xl::Value::of_number(communit::RoundToCents(lines.as_float("金额"))));
+        });
         write_cell([&] {
             const std::string formula = text::trim(lines.as_string("公式"));
             if (!formula.empty()) sheet.cells(row, 4).set_formula("=" + formula);

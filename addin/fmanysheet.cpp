@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace addin {
@@ -133,9 +134,8 @@ void Tfmmanysheet::BitBtn8Click() { list_->tick_none(); }
 void Tfmmanysheet::edt1KeyPress() { list_->tick_matching(ui_->edt1->text().toStdString()); }
 
 void Tfmmanysheet::btn2Click() {
-    excel().display_alerts = false;
+    xl::AlertsOff alerts(excel());
     list_->tick_coloured(excel());
-    excel().display_alerts = true;
 }
 
 // --- Printing ----------------------------------------------------------------------
@@ -185,20 +185,21 @@ void Tfmmanysheet::Button3Click() {
 }
 
 void Tfmmanysheet::print_files(bool coloured_only) {
-    excel().display_alerts = false;
-    for (const auto& file : ui::open_files(std::string(kFileFilter))) {
-        ChosenBook chosen(excel(), file);
-        xl::Workbook& book = chosen.book();
-        book.active_sheet().activate();
-        for (int p = 1; p <= book.sheets().count(); ++p) {
-            xl::Worksheet& sheet = book.sheets()[p];
-            if (!visible(sheet) || (coloured_only && !sheet.tab_color())) continue;
-            sheet.activate();
-            communit::FitAndPrint(sheet);
+    {
+        xl::AlertsOff alerts(excel());
+        for (const auto& file : ui::open_files(std::string(kFileFilter))) {
+            ChosenBook chosen(excel(), file);
+            xl::Workbook& book = chosen.book();
+            book.active_sheet().activate();
+            for (int p = 1; p <= book.sheets().count(); ++p) {
+                xl::Worksheet& sheet = book.sheets()[p];
+                if (!visible(sheet) || (coloured_only && !sheet.tab_color())) continue;
+                sheet.activate();
+                communit::FitAndPrint(sheet);
+            }
+            chosen.close();
         }
-        chosen.close();
     }
-    excel().display_alerts = true;
     printed();
 }
 
@@ -224,7 +225,7 @@ void Tfmmanysheet::BitBtn4Click() { set_ticked_visible(true); }
 
 void Tfmmanysheet::BitBtn5Click() {
     if (!ui::ask_ok_cancel(ui::Ask::confirmation, kAskDelete)) return;
-    excel().display_alerts = false;
+    xl::AlertsOff alerts(excel());
     xl::Sheets& sheets = excel().active_workbook().sheets();
     try {
         // From the last to the first, so that the positions still to come hold.
@@ -234,7 +235,6 @@ void Tfmmanysheet::BitBtn5Click() {
         // Excel keeps the last sheet.
     }
     listsheets();
-    excel().display_alerts = true;
 }
 
 void Tfmmanysheet::BitBtn6Click() {
@@ -243,19 +243,27 @@ void Tfmmanysheet::BitBtn6Click() {
     const std::filesystem::path path = with_workbook_extension(*chosen);
     xl::Workbook& source = excel().active_workbook();
     xl::Workbook& target = excel().workbooks().add();
+    // Every copy takes its name before any cells come in: naming a sheet
+    // the new workbook added as Sheet2 would otherwise send the formulas
+    // pasted so far that name Sheet2 to it.
+    std::vector<std::pair<xl::Worksheet*, xl::Worksheet*>> copies;
     for (int i = 0; i < list_->count(); ++i) {
         if (!list_->ticked(i)) continue;
         const std::string name = list_->name(i);
-        source.active_sheet().activate();
         xl::Worksheet& sheet = source.sheets()[name];
-        sheet.activate();
-        sheet.cells().select();
-        sheet.cells().copy();
         target.active_sheet().activate();
         xl::Worksheet& copy = target.sheets().add();
         copy.set_name(name);
-        copy.cells().select();
-        copy.cells().paste_special(xl::PasteType::all);
+        copies.emplace_back(&sheet, &copy);
+    }
+    for (const auto& [sheet, copy] : copies) {
+        source.active_sheet().activate();
+        sheet->activate();
+        sheet->cells().select();
+        sheet->cells().copy();
+        copy->activate();
+        copy->cells().select();
+        copy->cells().paste_special(xl::PasteType::all);
     }
     excel().active_workbook().save_as(path);
     accept();
@@ -294,12 +302,13 @@ void Tfmmanysheet::Button2Click() { formulas_to_values(true, kLinksDone); }
 // --- Merging -------------------------------------------------------------------------
 
 void Tfmmanysheet::Button6Click() {
-    excel().display_alerts = false;
-    const auto files = ui::open_files(std::string(kFileFilter));
-    xl::Workbook& target = excel().workbooks().add();
-    if (!files.empty()) merge_files(target, files, false);
-    save_merged(target);
-    excel().display_alerts = true;
+    {
+        xl::AlertsOff alerts(excel());
+        const auto files = ui::open_files(std::string(kFileFilter));
+        xl::Workbook& target = excel().workbooks().add();
+        if (!files.empty()) merge_files(target, files, false);
+        save_merged(target);
+    }
     hide();
     ui::ShowInfo(kFilesMerged);
     accept();

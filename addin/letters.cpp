@@ -4,8 +4,11 @@
 #include "addin/addin_module.h"
 #include "addin/letters_xzh.h"
 #include "text/text.h"
+#include "ui/failure.h"
 #include "ui/ui.h"
 #include "xl/xl.h"
+
+#include <system_error>
 
 namespace addin {
 
@@ -22,15 +25,23 @@ constexpr std::string_view kTradeHint =
     "按表头规定的内容填写列表，然后在菜单中选【第二步 列表生成相应的函证或信封】来生成WORD版的函证！";
 constexpr std::string_view kCloseWord = "本程序会自动关闭全部WORD文档，因此操作前请您将需要保存的WORD文档进行保存";
 constexpr std::string_view kCloseWordAgain = "按确定后会自动关闭所有WORD文档，您继续吗";
+constexpr std::string_view kListMissing = "没有找到函证列表文件，请检查插件文件夹：";
 constexpr std::string_view kUnsaved = "当前文件未保存或无活动的工作簿文件！请检查。";
 
 // Opens a list of the add-in folder for the auditor to fill, then says how
-// to go on. A list that cannot be opened ends the command before the hint.
+// to go on. A list that is missing or cannot be opened is told instead.
 void open_list(xl::Application& excel, const std::filesystem::path& folder, std::string_view file,
                std::string_view hint) {
+    const std::filesystem::path list = text::join_path(folder.string(), file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(list, ec)) {
+        ui::ShowInfo(std::string(kListMissing) + list.string());
+        return;
+    }
     try {
-        excel.workbooks().open(text::join_path(folder.string(), file));
-    } catch (const std::exception&) {
+        excel.workbooks().open(list);
+    } catch (const std::exception& e) {
+        ui::ShowInfo(ui::failure_text(e, {.project = {}, .file = list}));
         return;
     }
     ui::ShowInfo(hint);

@@ -3,6 +3,7 @@
 #include "engine/debug_trace.h"
 #include "os/os.h"
 #include "text/text.h"
+#include "ui/failure.h"
 #include "ui/ui.h"
 
 #include <algorithm>
@@ -53,11 +54,14 @@ xzh::xzh(xl::Application& excel, std::string_view list_full_name)
         // that copied bodies keep their look.
         working_ = doc::Document::blank_like(*template_);
         output_ = doc::Document::blank_like(*template_);
-    } catch (const std::exception&) {
+        // Every letter is a copy of the template's body: one that cannot be
+        // copied is refused now, before the list is written.
+        working_->append_body(*template_);
+    } catch (const std::exception& e) {
         template_.reset();
         working_.reset();
         output_.reset();
-        ui::ShowInfo(kNoWord);
+        ui::ShowInfo(std::string(kNoWord) + "\n\r" + ui::failure_text(e, {.project = {}, .file = template_path_}));
     }
 }
 

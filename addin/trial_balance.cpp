@@ -1,6 +1,7 @@
 #include "addin/trial_balance.h"
 
 #include "addin/addin_module.h"
+#include "engine/communit.h"
 #include "engine/project_info.h"
 #include "engine/project_registry.h"
 #include "engine/project_worker.h"
@@ -52,7 +53,7 @@ void write_totals(xl::Worksheet& sheet, const xl::Block& codes, const engine::Co
         const double total = entry == totals.end() ? 0 : text::str_to_float_def(entry->second, 0);
         try {
             const xl::Range cell = sheet.cells(row, column);
-            if (!cell.has_formula()) cell.set_value(total);
+            if (!cell.has_formula()) cell.set_value(communit::RoundToCents(total));
         } catch (const std::exception&) {
             // The next row follows.
         }

@@ -2,6 +2,8 @@
 
 #include "os/os.h"
 
+#include <cmath>
+
 namespace communit {
 
 std::string JetConnectionString(const std::filesystem::path& file) {
@@ -33,5 +35,7 @@ bool CopyFileShell(const std::filesystem::path& from, const std::filesystem::pat
         return false;
     }
 }
+
+double RoundToCents(double amount) { return std::round(amount * 100) / 100; }
 
 }  // namespace communit

@@ -28,6 +28,10 @@ bool QueryHasField(const jet::Query& query, std::string_view field);
 // all. False when the copy failed (the target is then as it was).
 bool CopyFileShell(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// An amount rounded to the cent (halves away from zero), as the papers and
+// statements show amounts: a sum of many amounts carries no float dust.
+double RoundToCents(double amount);
+
 // The information box: caption "提示", information icon, OK.
 using ui::ShowInfo;
 

@@ -28,7 +28,9 @@ Tfmselectdg::~Tfmselectdg() = default;
 void Tfmselectdg::setKmlist(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         auto* item = new QListWidgetItem(QString::fromStdString(line), ui_->schecklistbox1);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsUserTristate);
+        // Two states: a click ticks or unticks; a grey box would look chosen
+        // and not be generated.
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setSizeHint(QSize(0, kItemHeight));
     }

@@ -21,8 +21,8 @@ public:
 
     // Appends each line, in order, as an item without a tick.
     void setKmlist(const std::vector<std::string>& lines);
-    // The ticked items' texts in list order; an item in the grey state is
-    // not ticked. Empty unless the dialog was closed by "确定".
+    // The ticked items' texts in list order. Empty unless the dialog was
+    // closed by "确定".
     std::vector<std::string> kmlist() const;
 
     // "确定".

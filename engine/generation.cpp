@@ -3,6 +3,7 @@
 #include "engine/communit.h"
 #include "engine/sheet_helpers.h"
 #include "text/text.h"
+#include "ui/failure.h"
 #include "xl/xl.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kLineMark = ">>";
 constexpr std::string_view kOpenConflict = "已被打开或同名文件已被打开导到冲突，请检查后单独生成！";
 constexpr std::string_view kMissingTemplate = "底稿模板不存在，本底稿未生成：";
+constexpr std::string_view kBadTemplate = "底稿模板无法打开，本底稿未生成：";
 constexpr std::string_view kBadPaperName = "底稿名称不能用作文件名，本底稿未生成：";
 constexpr std::string_view kSaveFailed = "底稿保存失败，已关闭而未保存：";
 
@@ -109,23 +111,12 @@ std::string PaperLine(std::string_view paper, std::string_view direction) {
 
 std::string PaperOfLine(std::string_view line) { return text::trim(line.substr(0, line.find(kLineMark))); }
 
-AlertsOff::AlertsOff(xl::Application& excel)
-    : excel_(excel), display_alerts_(excel.display_alerts), ask_to_update_links_(excel.ask_to_update_links) {
-    excel_.display_alerts = false;
-    excel_.ask_to_update_links = false;
-}
-
-AlertsOff::~AlertsOff() {
-    excel_.display_alerts = display_alerts_;
-    excel_.ask_to_update_links = ask_to_update_links_;
-}
-
 GenerationRun::GenerationRun(const xminfo& project, xl::Application& excel, jet::Connection connection,
                              Generator generator)
     : project_(project),
       excel_(excel),
       generator_(generator),
-      alerts_(excel),
+      alerts_(excel, xl::AlertsOff::Links::off),
       query_(std::move(connection)),
       audited_(project, excel, query_),
       detail_(project, excel, query_),
@@ -163,7 +154,8 @@ bool GenerationRun::Paper(const std::string& name, const std::string& direction,
         book->save_as(target);
     } catch (const std::exception& e) {
         written = false;
-        communit::ShowInfo(std::string(kSaveFailed) + target.string() + "\n\r" + e.what());
+        communit::ShowInfo(std::string(kSaveFailed) + target.string() + "\n\r" +
+                           ui::failure_text(e, {.project = {}, .file = target}));
     }
     close_unsaved(*book);
     return written;
@@ -178,15 +170,16 @@ xl::Workbook* GenerationRun::OpenTemplate(const std::string& name) {
     }
     // Two workbooks of one name cannot be open at once: the paper of an
     // earlier run still open, or the template itself.
-    if (!is_open_by_name(excel_, name)) {
-        try {
-            return &excel_.workbooks().open(file);
-        } catch (const std::exception&) {
-            // Told below, like a name conflict.
-        }
+    if (is_open_by_name(excel_, name)) {
+        communit::ShowInfo(file.string() + std::string(kOpenConflict));
+        return nullptr;
     }
-    communit::ShowInfo(file.string() + std::string(kOpenConflict));
-    return nullptr;
+    try {
+        return &excel_.workbooks().open(file);
+    } catch (const std::exception& e) {
+        communit::ShowInfo(std::string(kBadTemplate) + ui::failure_text(e, {.project = {}, .file = file}));
+        return nullptr;
+    }
 }
 
 void GenerationRun::FillSheets(xl::Workbook& book, bool monthly) {

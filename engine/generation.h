@@ -12,15 +12,10 @@
 #include "engine/project_info.h"
 #include "engine/sheet_fillers.h"
 #include "jet/jet.h"
+#include "xl/xl.h"
 
 #include <string>
 #include <string_view>
-
-namespace xl {
-class Application;
-class Workbook;
-class Worksheet;
-}  // namespace xl
 
 namespace engine {
 
@@ -33,21 +28,6 @@ std::string PaperOfLine(std::string_view line);
 // The two generators recognise detail and voucher-check sheets by slightly
 // different name rules (see the sheet tests in generation.cpp).
 enum class Generator { all, selected };
-
-// Switches DisplayAlerts and AskToUpdateLinks off for its life, so that no
-// question stops a run, and puts back what they were.
-class AlertsOff {
-public:
-    explicit AlertsOff(xl::Application& excel);
-    ~AlertsOff();
-    AlertsOff(const AlertsOff&) = delete;
-    AlertsOff& operator=(const AlertsOff&) = delete;
-
-private:
-    xl::Application& excel_;
-    bool display_alerts_;
-    bool ask_to_update_links_;
-};
 
 // The first sheet whose trimmed name is exactly the name given.
 xl::Worksheet* FindSheet(xl::Workbook& book, std::string_view name);
@@ -91,7 +71,8 @@ private:
     xminfo project_;
     xl::Application& excel_;
     Generator generator_;
-    AlertsOff alerts_;
+    // No question stops a run.
+    xl::AlertsOff alerts_;
     jet::Query query_;
     bool has_vouchers_ = false;
     MDBto_SDBsheet audited_;

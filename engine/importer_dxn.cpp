@@ -7,6 +7,9 @@
 #include "engine/xls_to_mdb.h"
 #include "text/text.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace engine {
 
 namespace {
@@ -15,13 +18,16 @@ constexpr std::string_view kNoDxnSheet = "活动工作簿中无【dxnkmyeb】表
 constexpr std::string_view kImported = "数据已成功导入至数据库！";
 
 // One sheet copy: the sheet tested, the sheet copied, the table, its fields
-// and the sheet headers they take.
+// and the sheet headers they take, and whether a sheet without a row fails
+// the import (it would leave the project without its balances or
+// vouchers).
 struct DxnCopy {
     const char* test;
     const char* sheet;
     const char* table;
     const char* fields;
     const char* headers;
+    bool needs_rows = false;
 };
 
 constexpr const char* kItemBalanceColumns =
@@ -32,10 +38,10 @@ constexpr const char* kItemVoucherColumns =
     "核算项目名称,借方发生额,贷方发生额,记账时间";
 
 const DxnCopy kBalanceCopy = {"dxnkmyeb", "DXNKMYEB", "DG7", "代码,科目名称,借贷方向,期初,借方发生,贷方发生,期末",
-                              "科目编号,科目名称,借贷方向,账面期初数,账面借方发生额,账面贷方发生额,账面期末数"};
+                              "科目编号,科目名称,借贷方向,账面期初数,账面借方发生额,账面贷方发生额,账面期末数", true};
 const DxnCopy kVoucherCopy = {
     "DXNpzb", "DXNpzb", "凭证表", "日期,年份,月份,凭证类型,凭证编号,内编号,科目编码,科目名称,摘要,借方,贷方,对方科目",
-    "记账时间,会计年,会计月,凭证种类,凭证编号,编号,科目编号,科目名称,业务说明,借方发生额,贷方发生额,对方科目名称"};
+    "记账时间,会计年,会计月,凭证种类,凭证编号,编号,科目编号,科目名称,业务说明,借方发生额,贷方发生额,对方科目名称", true};
 // The optional copies after the balance table, in order.
 const DxnCopy kOptionalCopies[] = {
     kVoucherCopy,
@@ -57,7 +63,12 @@ bool DGImport::ImportDxn() {
         ExecSQL("delete from  DG7 ");
         ExecSQL("delete from  凭证表 ");
         ExecSQL("delete from  项目对应关系");
-        const auto copy = [&](const DxnCopy& c) { return copier.Transfer(c.sheet, c.table, true, c.fields, c.headers); };
+        const auto copy = [&](const DxnCopy& c) {
+            if (!copier.Transfer(c.sheet, c.table, true, c.fields, c.headers)) return false;
+            if (c.needs_rows && copier.RowsCopied() == 0)
+                throw std::runtime_error("工作表【" + std::string(c.test) + "】中没有读到数据行。");
+            return true;
+        };
         if (!copy(kBalanceCopy)) return false;
         for (const DxnCopy& c : kOptionalCopies)
             if (communit::SheetExists(*excel_, c.test) && !copy(c)) return false;

@@ -14,11 +14,7 @@ namespace {
 
 xl::Worksheet* find_sheet(xl::Application& excel, std::string_view name) {
     if (!excel.has_active_workbook()) return nullptr;
-    xl::Sheets& sheets = excel.active_workbook().sheets();
-    const std::string wanted = text::upper_ascii(text::trim(name));
-    for (int i = 1; i <= sheets.count(); ++i)
-        if (text::upper_ascii(text::trim(sheets[i].name())) == wanted) return &sheets[i];
-    return nullptr;
+    return FindInputSheet(excel.active_workbook(), name);
 }
 
 xl::Worksheet& take_or_add(xl::Application& excel, std::string_view name) {
@@ -33,6 +29,14 @@ xl::Worksheet& take_or_add(xl::Application& excel, std::string_view name) {
 }
 
 }  // namespace
+
+xl::Worksheet* FindInputSheet(xl::Workbook& book, std::string_view name) {
+    xl::Sheets& sheets = book.sheets();
+    const std::string wanted = text::upper_ascii(text::trim(name));
+    for (int i = 1; i <= sheets.count(); ++i)
+        if (text::upper_ascii(text::trim(sheets[i].name())) == wanted) return &sheets[i];
+    return nullptr;
+}
 
 bool SheetExists(xl::Application& excel, std::string_view name) {
     try {

@@ -9,14 +9,19 @@
 
 namespace xl {
 class Application;
+class Workbook;
 class Worksheet;
 }  // namespace xl
 
 namespace communit {
 
-// The active workbook has a sheet whose name, trimmed and upper-cased
-// (Latin letters only), equals the trimmed, upper-cased name. False
-// without a workbook.
+// The first sheet of the workbook whose name, trimmed and upper-cased
+// (Latin letters only), equals the trimmed, upper-cased name; nullptr when
+// none. Every import finds its input sheets this way, in its test and in
+// its copy alike.
+xl::Worksheet* FindInputSheet(xl::Workbook& book, std::string_view name);
+
+// The active workbook has such a sheet. False without a workbook.
 bool SheetExists(xl::Application& excel, std::string_view name);
 
 // Builds one sheet (reused when it exists, shown when hidden) with its

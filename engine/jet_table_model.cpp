@@ -1,6 +1,7 @@
 #include "engine/jet_table_model.h"
 
 #include "text/text.h"
+#include "ui/ui.h"
 
 #include <QTableView>
 
@@ -120,8 +121,9 @@ void JetTableModel::post_row(int row, const Fields& fields) {
     }
     changePersistentIndexList(before, after);
     emit layoutChanged();
-    const int moved = now.count(keys[std::size_t(row)]) ? now[keys[std::size_t(row)]] : row;
-    emit dataChanged(index(moved, 0), index(moved, columnCount() - 1));
+    const auto moved = now.find(keys[std::size_t(row)]);
+    if (moved == now.end()) throw jet::Error(std::string(kRowGone), table_name_);
+    emit dataChanged(index(moved->second, 0), index(moved->second, columnCount() - 1));
 }
 
 int JetTableModel::rowCount(const QModelIndex& parent) const {
@@ -172,7 +174,13 @@ bool JetTableModel::setData(const QModelIndex& index, const QVariant& value, int
     } else {
         return false;
     }
-    post_row(index.row(), {{column.field, stored}});
+    try {
+        post_row(index.row(), {{column.field, stored}});
+    } catch (const std::exception& e) {
+        // No exception may cross the view's edit.
+        ui::show_error(e.what());
+        return false;
+    }
     return true;
 }
 

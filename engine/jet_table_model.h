@@ -20,6 +20,10 @@ class QTableView;
 
 namespace engine {
 
+// Why a grid's post failed when its row was no longer in the table (the
+// rows were read before the table was filled anew): nothing was written.
+inline constexpr std::string_view kRowGone = "数据库中已没有这一行，修改未保存。";
+
 struct JetColumn {
     std::string field;
     std::string title;  // empty: the field name
@@ -53,7 +57,9 @@ public:
 
     // Any field of a visible row (not only the shown ones); null past the end.
     jet::Value value(int row, std::string_view field) const;
-    // Writes the fields into the row and posts it.
+    // Writes the fields into the row and posts it; jet::Error when the
+    // write fails or the table no longer has the row (which then leaves
+    // the grid).
     void post_row(int row, const Fields& fields);
     // The first row whose field satisfies the test, or -1.
     template <class Test>

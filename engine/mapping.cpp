@@ -200,10 +200,27 @@ void ConfirmMapping(const xminfo& project, const ExecSQLFn& exec) {
 }
 
 void MarkAuditedRows(jet::Connection connection, int kmlen) {
+    // An account listed by its sub-accounts does not list its first-level
+    // row, and only its leaves: a parent is the sum of its leaves.
+    constexpr std::string_view kListedBySubAccounts = "(select 一级科目代码  from A科目一对多 where 数量>1)";
     run(connection, {"update DG7 set  is审定表=false "});
-    run(connection, {"update DG7 set  is审定表=true  where len(trim(代码))= " + std::to_string(kmlen)});
+    run(connection, {"update DG7 set  is审定表=true  where len(trim(代码))= " + std::to_string(kmlen),
+                     " and not (trim(代码) in " + std::string(kListedBySubAccounts) + ")"});
     run(connection, {"update DG7 a  set  a.is审定表=true where  ",
-                     " (a.一级科目代码 in (select 一级科目代码  from A科目一对多 where 数量>1)) and (not isxm) "});
+                     " (a.一级科目代码 in " + std::string(kListedBySubAccounts) + ") and (not isxm) ",
+                     " and trim(a.长科目名 & \"\")<>\"\""});
+}
+
+void InheritExpansionTies(jet::Connection connection, const xminfo& project, std::string_view code) {
+    jet::Query query(std::move(connection));
+    query.add("update 项目对应关系 a, 项目对应关系 b set a.底稿名称=b.底稿名称, a.借方现金流量=b.借方现金流量, "
+              "a.贷方现金流量=b.贷方现金流量, a.借方流量其他=b.借方流量其他, a.贷方流量其他=b.贷方流量其他, "
+              "a.报表代码=b.报表代码, a.报表项目=b.报表项目, a.dgcode=b.dgcode, a.iseachmonth=b.iseachmonth");
+    query.add(" where a.xmid=:xmid and b.xmid=:xmid and trim(a.代码)=:code and trim(b.代码)=:code");
+    query.add(" and trim(a.明细代码 & \"\")<>\"\" and trim(b.明细代码 & \"\")=\"\" and a.底稿名称 is null");
+    query.set_param("xmid", text::trim(project.xmid));
+    query.set_param("code", std::string(code));
+    query.exec_sql();
 }
 
 }  // namespace engine

@@ -45,10 +45,17 @@ void RefreshVoucherDgcode(const ExecSQLFn& exec);
 // links, and the rows marked is增加 added to the template set's mapping.
 void ConfirmMapping(const xminfo& project, const ExecSQLFn& exec);
 
-// Marks the DG7 rows that belong on the audited-figures sheets: every
-// first-level row plus the non-auxiliary rows of the first-level accounts
-// that A科目一对多 counts more than once. Raises on failure.
+// Marks the DG7 rows that belong on the audited-figures sheets: each
+// first-level account once, either by its first-level row or, when
+// A科目一对多 counts it more than once (its sub-accounts go to several
+// papers or report lines), by its non-auxiliary leaf accounts, the rows its
+// detail sheet lists. Raises on failure.
 void MarkAuditedRows(jet::Connection connection, int kmlen);
+
+// The expansion rows just added for a first-level account take its paper,
+// report line, cash-flow items and paper code, so that expanding an account
+// keeps all its lines and sub-accounts on its paper. Raises on failure.
+void InheritExpansionTies(jet::Connection connection, const xminfo& project, std::string_view code);
 
 // How well account name a is found in account name b, on code page 936
 // bytes: 2 for equal names (after the separators and b's "其中：", "加：",

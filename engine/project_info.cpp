@@ -12,6 +12,8 @@ std::filesystem::path projects_folder(const std::filesystem::path& home) {
 }
 
 std::filesystem::path project_database(std::string_view folder) {
+    // No project, no database: never the dg.mdb of the current folder.
+    if (text::trim(folder).empty()) return {};
     return text::join_path(folder, "dg.mdb");
 }
 

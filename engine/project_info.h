@@ -42,7 +42,9 @@ inline constexpr std::string_view kProjectsFolderName = "项目文件夹";
 std::filesystem::path projects_folder(const std::filesystem::path& home);
 
 // The project database of a project folder: the folder text (stored with
-// "\" or "/", with or without a trailing separator) plus "dg.mdb".
+// "\" or "/", with or without a trailing separator) plus "dg.mdb". An
+// empty (or blank) folder, the record of no project, has none: the empty
+// path, which names no file.
 std::filesystem::path project_database(std::string_view folder);
 
 // The period text of the headers: "2013年度" for a whole calendar year,

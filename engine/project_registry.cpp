@@ -3,6 +3,7 @@
 #include "engine/communit.h"
 #include "os/os.h"
 #include "text/text.h"
+#include "ui/ui.h"
 
 #include <algorithm>
 #include <optional>
@@ -15,12 +16,19 @@ std::unique_ptr<DgSys> dgsysobj;
 namespace {
 
 constexpr int kLastId = 9999;  // ids have four digits
+constexpr std::size_t kLongestName = 255;  // bytes of a folder name
 
 constexpr std::string_view kIdsUsedUp = "项目数量已达上限（9999），无法建立新项目！";
 constexpr std::string_view kNameEmpty = "项目名称不能为空，项目建立失败！";
 constexpr std::string_view kNameUnsafe =
     "项目名称不能是“.”，也不能含有“/”、“\\”、“..”或控制字符，项目建立失败！";
+constexpr std::string_view kNameTooLong = "项目名称太长（最多 255 个字节，约 85 个汉字），项目建立失败！";
 constexpr std::string_view kNameUsed = "该项目名称已被使用，项目文件夹中已有数据库，请换一个项目名称！";
+constexpr std::string_view kReuseCaption = "建立新审计项目";
+constexpr std::string_view kReuseFirst = "项目文件夹“";
+constexpr std::string_view kReuseSecond =
+    "”中已有数据库，但项目列表中没有项目使用它（上次建立项目时可能中断，或该项目已从列表中删除）。\n\r"
+    "是否用这个文件夹和其中的数据库建立项目？";
 constexpr std::string_view kCopyFailed = "处理过程中数据库文件复制失败，项目建立失败！";
 
 // A project name becomes a folder name under 项目文件夹: it must not reach
@@ -35,6 +43,8 @@ std::optional<std::string_view> name_fault(std::string_view name) {
     if (control || trimmed == "." || name.find_first_of("/\\") != std::string_view::npos ||
         name.find("..") != std::string_view::npos)
         return kNameUnsafe;
+    // The longest file name the file system keeps.
+    if (name.size() > kLongestName) return kNameTooLong;
     return std::nullopt;
 }
 
@@ -132,26 +142,41 @@ bool DgSys::AppendProject() {
     return true;
 }
 
+bool DgSys::OwnsFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!Open("select path from 底稿单位")) return false;
+    for (; !query_.eof(); query_.next())
+        if (std::filesystem::equivalent(text::stored_path(query_.as_string("path")), folder, ec)) return true;
+    return false;
+}
+
 bool DgSys::CreateProject(const xminfo& project) {
     // The id is empty when NewXmid found no room; it has told the user.
     if (!accept_name(project.xmmc) || !is_project_id(project.xmid)) return false;
     const std::string folder = ProjectFolder(project.xmmc);
     const std::filesystem::path database = project_database(folder);
     std::error_code ec;
-    // A name used before: its database stays as it is.
-    if (std::filesystem::exists(database, ec)) {
-        communit::ShowInfo(kNameUsed);
-        return false;
+    // A database that no listed project owns was left by a creation cut
+    // off before its row was written, or by a project deleted from the
+    // list: it may be taken over, never overwritten.
+    const bool reused = std::filesystem::exists(database, ec);
+    if (reused) {
+        if (OwnsFolder(folder)) {
+            communit::ShowInfo(kNameUsed);
+            return false;
+        }
+        if (!ui::ask_yes_no(kReuseCaption, std::string(kReuseFirst) + folder + std::string(kReuseSecond))) return false;
+    } else {
+        std::filesystem::create_directories(folder, ec);
+        try {
+            os::copy_file(text::join_path(home_.string(), "MB.DAT"), database, os::Existing::refuse);
+        } catch (const os::Error&) {
+            communit::ShowInfo(kCopyFailed);
+            return false;
+        }
     }
-    std::filesystem::create_directories(folder, ec);
-    try {
-        os::copy_file(text::join_path(home_.string(), "MB.DAT"), database, os::Existing::refuse);
-    } catch (const os::Error&) {
-        communit::ShowInfo(kCopyFailed);
-        return false;
-    }
-    // The row comes only with its database; without the row the fresh copy
-    // is nobody's and goes again.
+    // The row comes only with its database; without the row a fresh copy
+    // is nobody's and goes again (a taken-over one stays as it was).
     const xminfo previous = record;
     record = project;
     bool appended = false;
@@ -159,12 +184,12 @@ bool DgSys::CreateProject(const xminfo& project) {
         appended = AppendProject();
     } catch (...) {
         record = previous;
-        std::filesystem::remove(database, ec);
+        if (!reused) std::filesystem::remove(database, ec);
         throw;
     }
     if (!appended) {
         record = previous;
-        std::filesystem::remove(database, ec);
+        if (!reused) std::filesystem::remove(database, ec);
     }
     return appended;
 }

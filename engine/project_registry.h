@@ -36,9 +36,11 @@ public:
 
     // Creates the project the new-project dialog filled in: its folder, a
     // copy of MB.DAT as its dg.mdb and then its row, made busy. Refused with
-    // a message when the name is unsafe or its folder already holds a
-    // dg.mdb; a failed copy is told and leaves no row. The record changes
-    // only when the project was created.
+    // a message when the name is unsafe or a listed project owns its
+    // folder; a folder whose dg.mdb no listed project owns (a creation cut
+    // off, a project deleted from the list) is taken over as it is when the
+    // user agrees. A failed copy is told and leaves no row. The record
+    // changes only when the project was created.
     bool CreateProject(const xminfo& project);
 
     // Reads the project's row into the record and makes it the busy one;
@@ -70,6 +72,8 @@ private:
     bool Open(std::string_view sql, const Params& params = {});
     // All rows unmarked and the one row (matched by where, with :xmid) marked.
     void MarkBusy(std::string_view where, const std::string& id);
+    // Whether a row of the list has its project in folder.
+    bool OwnsFolder(const std::filesystem::path& folder);
     // A project's folder: 项目文件夹 under home plus the name as typed.
     std::string ProjectFolder(std::string_view xmmc) const;
     // Folder, database and template folder of the record.

@@ -12,13 +12,16 @@ namespace {
 constexpr std::array<std::string_view, 3> kTotalColumns{"期末", "期初", "贷方发生"};
 
 // The report codes of the mapping reach DG7: first-level rows by their code,
-// expansion rows by their detail code.
-constexpr std::array<std::string_view, 3> kSpreadCodes{
+// expansion rows by their detail code; a sub-account listed on its own
+// without a code of its own counts under its account's, never nowhere.
+constexpr std::array<std::string_view, 4> kSpreadCodes{
     "update DG7   set 报表代码=\"\" ",
     "update DG7 a,项目对应关系 b set a.报表代码=b.报表代码 where  trim(a.代码)=trim(b.代码)  \n"
     "   and not (b.报表代码 is null) and ((b.明细代码 is null) or trim(b.明细代码)=\"\")",
     "update DG7 a,项目对应关系 b set a.报表代码=b.报表代码 where  trim(a.代码)=trim(b.明细代码) \n"
     "   and not (b.报表代码 is null)",
+    "update DG7 a,项目对应关系 b set a.报表代码=b.报表代码 where  a.一级科目代码=trim(b.代码) and trim(a.报表代码 & \"\")=\"\" \n"
+    "   and not (b.报表代码 is null) and ((b.明细代码 is null) or trim(b.明细代码)=\"\")",
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "engine/query_model.h"
 
+#include "engine/jet_table_model.h"
 #include "text/text.h"
+#include "ui/ui.h"
 #include "xl/number_format.h"
 
 #include <QApplication>
@@ -151,7 +153,7 @@ void QueryModel::post(int row, std::string_view field, jet::Value value) {
     update.add("update " + table_ + " set " + fields_[std::size_t(index)].name + "=:value where id=:id");
     update.set_param("value", value);
     update.set_param("id", this->value(row, "id"));
-    update.exec_sql();
+    if (update.exec_sql() == 0) throw jet::Error(std::string(kRowGone), sql_);
     rows_[std::size_t(row)][std::size_t(index)] = std::move(value);
     emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
 }
@@ -196,7 +198,14 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
     // A cleared cell holds no value, as the data grid left it.
     const std::string typed = value.toString().toStdString();
-    post(index.row(), columns_[std::size_t(index.column())].declared.field, typed.empty() ? jet::Value() : jet::Value(typed));
+    try {
+        post(index.row(), columns_[std::size_t(index.column())].declared.field,
+             typed.empty() ? jet::Value() : jet::Value(typed));
+    } catch (const std::exception&) {
+        // No exception may cross the view's edit.
+        ui::show_plain(edit_failed_);
+        return false;
+    }
     return true;
 }
 

@@ -60,7 +60,12 @@ public:
     void set_columns(std::string_view list, const std::vector<int>& widths = {}, const std::vector<int>& amounts = {});
     void set_shade(Shade shade) { shade_ = std::move(shade); }
     // The fields the user may type into in the grid; each edit is posted.
-    void set_editable(std::vector<std::string> fields) { editable_ = std::move(fields); }
+    // An edit that cannot be posted shows failed in a plain box and the
+    // cell keeps its value.
+    void set_editable(std::vector<std::string> fields, std::string failed) {
+        editable_ = std::move(fields);
+        edit_failed_ = std::move(failed);
+    }
     // Number the rows in the view's row header (the data grid's fixed
     // first column); on by default.
     void set_row_numbers(bool on) { row_numbers_ = on; }
@@ -76,8 +81,10 @@ public:
     // or for a field the rows lack.
     jet::Value value(int row, std::string_view field) const;
     // Writes the field of the row into its table (by the row's id) and
-    // keeps the new value; jet::Error when there is no such row or field or
-    // the write fails (the row keeps its old value).
+    // keeps the new value; jet::Error when there is no such row or field,
+    // when the table no longer has a row of that id (the rows were read
+    // before the table was filled anew) or the write fails (the row keeps
+    // its old value).
     void post(int row, std::string_view field, jet::Value value);
     // The first row whose field satisfies the test, or -1.
     int find_row(std::string_view field, const std::function<bool(const jet::Value&)>& test) const;
@@ -108,6 +115,7 @@ private:
     std::vector<Column> columns_;
     Shade shade_;
     std::vector<std::string> editable_;
+    std::string edit_failed_;
     bool row_numbers_ = true;
 };
 

@@ -7,6 +7,7 @@
 #include "xl/xl.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <initializer_list>
@@ -123,10 +124,12 @@ xl::Value cell_value(const jet::Value& field, Kind kind) {
     const bool is_text = field.kind() == jet::Value::Kind::Text;
     if (kind == Kind::text || (is_text && text::trim(field.raw_text()).empty()))
         return xl::Value::of_text(text::trim(field.as_string()));
+    // Amounts are sums of the books (balances, monthly movements): to the
+    // cent, without the float dust of summing.
     if (kind == Kind::amount) {
-        if (!is_text) return xl::Value::of_number(field.as_float());
+        if (!is_text) return xl::Value::of_number(communit::RoundToCents(field.as_float()));
         const auto number = text::try_str_to_float(field.raw_text());
-        return number ? xl::Value::of_number(*number) : xl::Value::of_text(field.raw_text());
+        return number ? xl::Value::of_number(communit::RoundToCents(*number)) : xl::Value::of_text(field.raw_text());
     }
     const double serial = field.as_date_time();
     return serial == 0 ? xl::Value() : xl::Value::of_date(serial);
@@ -533,24 +536,83 @@ std::optional<std::pair<long long, long long>> first_latest_month(jet::Query& qu
     return std::nullopt;
 }
 
+// A voucher number in natural order: the text before its first digit,
+// then the digits as a number ("记-9" before "记-10", "0010" with "10"),
+// then what follows them.
+struct VoucherNumberKey {
+    std::string prefix;
+    std::string digits;  // without leading zeros
+    std::string rest;
+
+    explicit VoucherNumberKey(std::string_view number) {
+        const std::string n = text::trim(number);
+        std::size_t i = 0;
+        while (i < n.size() && !std::isdigit(static_cast<unsigned char>(n[i]))) ++i;
+        prefix = n.substr(0, i);
+        std::size_t end = i;
+        while (end < n.size() && std::isdigit(static_cast<unsigned char>(n[end]))) ++end;
+        while (i + 1 < end && n[i] == '0') ++i;
+        digits = n.substr(i, end - i);
+        rest = n.substr(end);
+    }
+    auto operator<=>(const VoucherNumberKey& other) const {
+        if (auto c = prefix <=> other.prefix; c != 0) return c;
+        if (auto c = digits.size() <=> other.digits.size(); c != 0) return c;
+        if (auto c = digits <=> other.digits; c != 0) return c;
+        return rest <=> other.rest;
+    }
+    bool operator==(const VoucherNumberKey&) const = default;
+};
+
+struct CutoffLine {
+    double year = 0;
+    double month = 0;
+    VoucherNumberKey number;
+    long long id = 0;
+
+    // Latest first; a tie keeps the table's order.
+    bool ranks_with(const CutoffLine& other) const {
+        return year == other.year && month == other.month && number == other.number;
+    }
+    bool operator<(const CutoffLine& other) const {
+        if (year != other.year) return year > other.year;
+        if (month != other.month) return month > other.month;
+        if (number != other.number) return number > other.number;
+        return id < other.id;
+    }
+};
+
 }  // namespace
 
 void MDBto_cuteoffsheet::OpenData() {
-    // 凭证编号 is text: "10" must come after "9". Paper codes are stored
-    // trimmed (they come from the template set's paper list), so the code
-    // column is compared as it stands and its index finds the paper's lines.
-    // A line of a month before the latest fifteen lines' months ranks below
-    // all of them: only those months are read (the index holds year and
-    // month too). Lines that tie keep the table's order.
+    // Paper codes are stored trimmed (they come from the template set's
+    // paper list), so the code column is compared as it stands and its
+    // index finds the paper's lines. A line of a month before the latest
+    // fifteen lines' months ranks below all of them: only those months are
+    // read (the index holds year and month too). The voucher numbers are
+    // ranked here, as the database cannot order "记-0047" naturally; the
+    // lines then come in that order.
     const std::string code = PaperCode();
     const auto since = first_latest_month(query_, code);
     std::vector<std::pair<std::string_view, jet::Value>> months;
     if (since) months = {{"year", since->first}, {"month", since->second}};
-    OpenLines({"select * from (select top 15 A.* from 凭证表 a", "WHERE   A.DGCODE=trim(:dgcode)",
-               since ? " and a.年份>=:year and (a.年份>:year or a.月份>=:month)" : "",
-               " order by a.年份 desc, a.月份 desc, val(a.凭证编号) desc) as t",
-               " order by 年份 desc, 月份 desc, val(凭证编号) desc, id"},
+    OpenLines({"select id, 年份, 月份, 凭证编号 from 凭证表 a", "WHERE   A.DGCODE=trim(:dgcode)",
+               since ? " and a.年份>=:year and (a.年份>:year or a.月份>=:month)" : ""},
               code, months);
+    std::vector<CutoffLine> lines;
+    for (; !query_.eof(); query_.next())
+        lines.push_back({query_.field("年份").as_float(), query_.field("月份").as_float(),
+                         VoucherNumberKey(query_.as_string("凭证编号")), query_.as_integer("id")});
+    std::sort(lines.begin(), lines.end());
+    std::string ids = "0", order = ",";  // no line has id 0: the list is never empty
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i >= std::size_t(kCutoffLines) && !lines[i].ranks_with(lines[kCutoffLines - 1])) break;
+        ids += "," + std::to_string(lines[i].id);
+        order += std::to_string(lines[i].id) + ",";
+    }
+    OpenLines({"select * from 凭证表 a where a.id in (" + ids + ") and A.DGCODE=trim(:dgcode)",
+               " order by instr(:order, \",\" & a.id & \",\")"},
+              code, {{"order", order}});
 }
 
 void MDBto_cuteoffsheet::FillSheet() {

@@ -164,7 +164,8 @@ private:
 class MDBto_cuteoffsheet : public MDBto_checksheet {
 public:
     using MDBto_checksheet::MDBto_checksheet;
-    // The 15 latest lines by year, month and voucher number (as numbers),
+    // The 15 latest lines by year, month and voucher number (in natural
+    // order: the text before the digits, then the digits as a number),
     // with every line that ties with the fifteenth.
     void OpenData() override;
     // Errors stop the filling and leave what was written.

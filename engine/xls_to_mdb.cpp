@@ -1,5 +1,6 @@
 #include "engine/xls_to_mdb.h"
 
+#include "engine/input_sheets.h"
 #include "engine/sheet_helpers.h"
 #include "engine/text_parse.h"
 #include "text/text.h"
@@ -107,7 +108,7 @@ bool XlsToMdb::Transfer(std::string_view sheet_name, std::string_view table, boo
                         std::string_view field_list, std::string_view header_list) {
     xl::Worksheet* sheet = nullptr;
     try {
-        sheet = workbook_->sheets().find(text::trim(sheet_name));
+        sheet = communit::FindInputSheet(*workbook_, sheet_name);
         if (!sheet) {
             sheet = &workbook_->sheets().add();
             sheet->set_name(sheet_name);
@@ -160,6 +161,7 @@ void XlsToMdb::CopyRows(std::string_view table, xl::Worksheet& sheet) {
     jet::Appender appender(connection_, table, columns);
     std::vector<jet::Value> values(columns.size());
     const int last = LastUsedRow(sheet);
+    rows_copied_ = 0;
     for (int row = 2; row <= last; ++row) {
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             values[i] = jet::Value();
@@ -168,6 +170,7 @@ void XlsToMdb::CopyRows(std::string_view table, xl::Worksheet& sheet) {
             values[i] = field_value(cell, cell.value(), codes_[i][0], sizes_[i]).value_or(jet::Value());
         }
         appender.append(values);
+        ++rows_copied_;
     }
     appender.finish();
 }

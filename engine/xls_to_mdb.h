@@ -33,13 +33,16 @@ public:
     // The copier works on the application's active workbook.
     XlsToMdb(xl::Application& excel, jet::Connection connection);
 
-    // Copies the sheet into the table: fields (comma list) take the columns
-    // whose row-1 header is the matching item of headers (comma list); a
-    // header the sheet lacks leaves its field null. False, with the user
-    // told, when the sheet or table cannot be had or a field is not the
-    // table's.
+    // Copies the sheet (found as communit::FindInputSheet finds it, the
+    // way the imports test for it) into the table: fields (comma list)
+    // take the columns whose row-1 header is the matching item of headers
+    // (comma list); a header the sheet lacks leaves its field null. False,
+    // with the user told, when the sheet or table cannot be had or a field
+    // is not the table's.
     bool Transfer(std::string_view sheet, std::string_view table, bool clear_first, std::string_view fields,
                   std::string_view headers);
+    // The sheet rows the last Transfer copied.
+    int RowsCopied() const { return rows_copied_; }
 
     // One letter per field kind: c text, n whole number, f number, d date,
     // l yes/no, - not copied.
@@ -64,6 +67,7 @@ private:
     std::vector<std::string> fields_;
     std::vector<std::string> codes_;
     std::vector<std::string> headers_;
+    int rows_copied_ = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "os/os.h"
+#include "ui/failure.h"
 #include "ui/ui.h"
 
 namespace host {
@@ -130,7 +131,7 @@ void Session::guarded(const std::function<void()>& action) {
     try {
         action();
     } catch (const std::exception& e) {
-        ui::show_error(e.what());
+        ui::show_failure(e);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/failure.h"
 #include "ui/ui.h"
 #include "xl/xl.h"
 
@@ -50,7 +51,7 @@ bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int ro
     try {
         sheet_->cells(index.row() + 1, index.column() + 1).set_value(value.toString().toStdString());
     } catch (const std::exception& e) {
-        ui::show_error(e.what());
+        ui::show_failure(e);
         return false;
     }
     emit dataChanged(index, index);

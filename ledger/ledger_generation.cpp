@@ -3,6 +3,7 @@
 
 #include "ledger/ledger_window.h"
 
+#include "engine/sheet_fillers.h"
 #include "os/os.h"
 #include "text/text.h"
 #include "ui/ui.h"
@@ -32,9 +33,10 @@ void Tfrmpzh::btnokClick() {
         ui::show_plain("未发现对应底稿");
         return;
     }
-    // An account mapped to several papers gets the first one.
+    // An account mapped to several papers gets the first one, on the
+    // paper's own side: a contra account's side is not its paper's.
     const std::string paper = qryTMP.as_string("底稿名称");
-    workarea.GenerateSelected({paper + ">>" + qryTMP.as_string("借贷方向")});
+    workarea.GenerateSelected({paper + ">>" + engine::StoredPaperDirection(workarea.Connection(), paper)});
     os::open_with_desktop(text::join_path(workarea.project().path, text::trim(paper)));
 }
 

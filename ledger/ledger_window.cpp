@@ -4,6 +4,7 @@
 #include "engine/project_dialogs.h"
 #include "os/os.h"
 #include "text/text.h"
+#include "ui/failure.h"
 #include "ui/ui.h"
 #include "ui_ledger_window.h"
 
@@ -13,6 +14,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -67,8 +69,18 @@ constexpr std::string_view kOneVoucherSql =
     "select * from 凭证表 where trim(xmid)=:xmid  and trim(全凭证号)=:voucher";
 constexpr std::string_view kShortestCodeSql = "select min(len(代码)) as zdlen from dg7 \n WHERE xmid=:xmid";
 
-// The workbooks the file list shows.
+// The workbooks the file list shows: "*.xls*", without what only looks
+// like one: another program's lock file (".~lock.name#", "~$name") and
+// what a save that never finished left behind ("name.~digits").
 constexpr std::string_view kWorkbookMask = ".xls";
+
+bool listed_workbook(const fs::path& file) {
+    const std::string name = file.filename().string();
+    if (name.starts_with(".") || name.starts_with("~$") || name.find(".~") != std::string::npos) return false;
+    return text::lower_ascii(file.extension().string()).starts_with(kWorkbookMask);
+}
+
+constexpr std::string_view kSwitchFailed = "切换账套没有完成";
 
 // The pattern of the lines whose code begins with code.
 std::string code_prefix(std::string_view code) { return jet::like_literal(code) + "%"; }
@@ -220,12 +232,17 @@ void Tfrmpzh::open_general_ledger() {
 void Tfrmpzh::load_memo() {
     ui_->mmo1->clear();
     if (!dgsysobj) return;
+    ui_->mmo1->setPlainText(QString::fromStdString(read_memo(curxmid)));
+}
+
+std::string Tfrmpzh::read_memo(const std::string& xmid) const {
     jet::Table tbdw(dgsysobj->Connection());
     tbdw.open("底稿单位");
-    tbdw.set_filter("xmid=" + jet::quoted_literal(curxmid));
+    tbdw.set_filter("xmid=" + jet::quoted_literal(xmid));
     tbdw.set_filtered(true);
-    if (!tbdw.eof()) ui_->mmo1->setPlainText(QString::fromStdString(tbdw.as_string("项目备注")));
+    std::string memo = tbdw.eof() ? std::string() : tbdw.as_string("项目备注");
     tbdw.close();
+    return memo;
 }
 
 void Tfrmpzh::point_file_list(const fs::path& folder) {
@@ -234,9 +251,7 @@ void Tfrmpzh::point_file_list(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::string extension = text::lower_ascii(it->path().extension().string());
-        if (extension.starts_with(kWorkbookMask) && it->is_regular_file(ec)) names.push_back(name);
+        if (listed_workbook(it->path()) && it->is_regular_file(ec)) names.push_back(it->path().filename().string());
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) ui_->fllst1->addItem(QString::fromStdString(name));
@@ -244,45 +259,73 @@ void Tfrmpzh::point_file_list(const fs::path& folder) {
 
 void Tfrmpzh::btn8Click() {
     if (!dgsysobj) return;
+    // What a failed switch leaves as it was: the project on show (and with
+    // it the memo and where 保存 writes it) and the busy mark.
+    const engine::xminfo shown = engine::curxminfo;
+    const std::string lead =
+        std::string(kSwitchFailed) + (shown.xmmc.empty() ? "。" : "，仍显示项目“" + shown.xmmc + "”。");
+    std::optional<std::string> marked;
+    try {
+        marked = dgsysobj->BusyXmid();
+    } catch (const std::exception& e) {
+        ui::show_failure(e, {.project = shown.xmmc, .file = {}}, lead);
+        return;
+    }
     dgsysobj->ReopenBusy();
     engine::curxminfo = dgsysobj->record();
     {
         LedgerOpenDialog dialog(*dgsysobj, this);
         ui::run_modal(dialog);
     }
+    const engine::xminfo chosen = engine::curxminfo;
     try {
-        take_current_project();
-        try {
-            mdbconn.close();
-        } catch (const std::exception&) {
-            // Closed already.
+        if (switch_to(chosen)) {
+            show_switched_project();
+            return;
         }
-        jet::Connection connection = workarea.Connection();
-        connect_database(connection);
-        set_mdbconn(connection);
-        if (engine::curxminfo.kmlen <= 0) {
-            // A project never measured: its first-level codes are the
-            // shortest of its trial balance.
-            jet::Query shortest(mdbconn);
-            shortest.add(kShortestCodeSql);
-            shortest.set_param("xmid", text::trim(engine::curxminfo.xmid));
-            shortest.open();
-            engine::curxminfo.kmlen = int(shortest.as_integer("zdlen"));
-            dgsysobj->SetKmlen(engine::curxminfo);
-        }
-        point_file_list(text::stored_path(engine::curxminfo.path));
-        open_general_ledger();
-        main_detail(true);
-        show_page(*ui_->pgc2, 0);
-        ui_->rb1->setChecked(true);
-        try {
-            load_memo();
-        } catch (const std::exception&) {
-            // The memo stays empty.
-        }
-    } catch (const std::exception&) {
-        // The switch ends where it failed.
+    } catch (const std::exception& e) {
+        engine::curxminfo = shown;
+        dgsysobj->RestoreMark(marked);
+        ui::show_failure(e, {.project = chosen.xmmc, .file = {}}, lead);
+        return;
     }
+    // No database: the user has been told.
+    engine::curxminfo = shown;
+    dgsysobj->RestoreMark(marked);
+}
+
+bool Tfrmpzh::switch_to(engine::xminfo project) {
+    // Everything the project needs is read before the window changes.
+    std::optional<jet::Connection> connection = dgWorkArea::OpenDatabase(project);
+    if (!connection) return false;
+    if (project.kmlen <= 0) {
+        // A project never measured: its first-level codes are the shortest
+        // of its trial balance.
+        jet::Query shortest(*connection);
+        shortest.add(kShortestCodeSql);
+        shortest.set_param("xmid", text::trim(project.xmid));
+        shortest.open();
+        project.kmlen = int(shortest.as_integer("zdlen"));
+        dgsysobj->SetKmlen(project);
+    }
+    const std::string memo = read_memo(project.xmid);
+    // From here on nothing can fail: window, memo and mark move together.
+    engine::curxminfo = project;
+    workarea.Take(project, *connection);
+    curxmid = project.xmid;
+    ui_->lblid->setText(QString::fromStdString(curxmid));
+    ui_->lblname->setText(QString::fromStdString(project.xmmc));
+    set_mdbconn(*connection);
+    ui_->mmo1->setPlainText(QString::fromStdString(memo));
+    return true;
+}
+
+void Tfrmpzh::show_switched_project() {
+    point_file_list(text::stored_path(engine::curxminfo.path));
+    open_general_ledger();
+    main_detail(true);
+    show_page(*ui_->pgc2, 0);
+    ui_->rb1->setChecked(true);
 }
 
 // --- Browsing ----------------------------------------------------------------------------

@@ -100,6 +100,14 @@ private:
     void open_general_ledger();
     // The memo of the project on show.
     void load_memo();
+    // The memo of a project as stored in 底稿单位.
+    std::string read_memo(const std::string& xmid) const;
+    // Moves the window onto the project: its database, code length and
+    // memo are read first, so a failure (jet::Error) leaves the window as
+    // it was; false when its database is missing (told).
+    bool switch_to(engine::xminfo project);
+    // The views of the project switched to.
+    void show_switched_project();
     // Lists the workbooks of the project folder.
     void point_file_list(const std::filesystem::path& folder);
     // Takes curxminfo as the project on show: work area, id and labels.

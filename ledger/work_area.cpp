@@ -31,22 +31,51 @@ bool dgsystem::SetKmlen(const engine::xminfo& project) {
     }
 }
 
+std::optional<std::string> dgsystem::BusyXmid() {
+    jet::Query query(Connection());
+    query.add("select xmid from 底稿单位 WHERE ISBUSY=TRUE");
+    query.open();
+    if (query.eof()) return std::nullopt;
+    return query.as_string("xmid");
+}
+
+void dgsystem::RestoreMark(const std::optional<std::string>& xmid) {
+    if (xmid) {
+        registry_.LoadProject(*xmid);
+        return;
+    }
+    try {
+        Connection().execute("UPDATE  底稿单位 SET ISBUSY=FALSE");
+    } catch (const std::exception&) {
+        // The mark stays where the failed switch left it.
+    }
+}
+
 void dgWorkArea::SetProject(const engine::xminfo& project) {
     project_ = project;
     Reconnect();
 }
 
 void dgWorkArea::Reconnect() {
-    const std::filesystem::path file = engine::project_database(project_.path);
+    if (auto fresh = OpenDatabase(project_)) Take(project_, *fresh);
+}
+
+std::optional<jet::Connection> dgWorkArea::OpenDatabase(const engine::xminfo& project) {
+    const std::filesystem::path file = engine::project_database(project.path);
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
         communit::ShowInfo(kNoDatabase);
-        return;
+        return std::nullopt;
     }
     jet::Connection fresh;
     communit::OpenAccessDb(fresh, file);
+    return fresh;
+}
+
+void dgWorkArea::Take(const engine::xminfo& project, jet::Connection connection) {
     if (connection_.is_open()) connection_.close();
-    connection_ = fresh;
+    project_ = project;
+    connection_ = std::move(connection);
 }
 
 }  // namespace ledger

@@ -8,6 +8,7 @@
 #include "jet/jet.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,13 @@ public:
     // no row or a statement fails. The registry's own record stays.
     bool SetKmlen(const engine::xminfo& project);
 
+    // The xmid of the first busy row, none without one; jet::Error when the
+    // list cannot be read.
+    std::optional<std::string> BusyXmid();
+    // Puts the busy mark back on the row of xmid, or on no row; errors are
+    // dropped.
+    void RestoreMark(const std::optional<std::string>& xmid);
+
     // The registry the shared open-project dialog works on.
     engine::DgSys& registry() { return registry_; }
 
@@ -59,6 +67,12 @@ public:
     // area's (the old one is closed); when the file is missing the user is
     // told "数据库不存在，或者项目建立错误 " and the old connection stays.
     void Reconnect();
+    // A connection on the project's dg.mdb; none when the file is missing
+    // (the user is told as by Reconnect); jet::Error when it cannot be
+    // opened.
+    static std::optional<jet::Connection> OpenDatabase(const engine::xminfo& project);
+    // Takes the project with its opened connection; the old one is closed.
+    void Take(const engine::xminfo& project, jet::Connection connection);
 
     jet::Connection Connection() const { return connection_; }
     const engine::xminfo& project() const { return project_; }
@@ -69,8 +83,8 @@ public:
     xl::Application* ExcelApp = nullptr;
     // Generates each "paper>>direction" entry in order from its template
     // into the project folder. Unlike the add-in's generation it stops at
-    // the first failure, which reaches the caller, and leaves the alerts
-    // on at the end.
+    // the first failure, which reaches the caller; the alerts are off
+    // meanwhile and as they were afterwards, however it ends.
     void GenerateSelected(const std::vector<std::string>& entries);
     // dg7.is审定表 for the audited-figures sheets, at the shortest code of
     // the project (which becomes the work area's kmlen).

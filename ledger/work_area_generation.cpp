@@ -117,7 +117,7 @@ void dgWorkArea::GenerateSelected(const std::vector<std::string>& entries) {
     MarkAuditedRows();
     jet::Query query(connection_);
     Fillers fillers(project_, excel, query);
-    excel.display_alerts = false;
+    xl::AlertsOff alerts(excel);
     for (const std::string& entry : entries) {
         const std::size_t mark = entry.find(kEntryMark);
         const std::string name = engine::PaperOfLine(entry);
@@ -141,7 +141,6 @@ void dgWorkArea::GenerateSelected(const std::vector<std::string>& entries) {
         book.save_as(text::join_path(project_.path, name));
         book.close(false);
     }
-    excel.display_alerts = true;
 }
 
 }  // namespace ledger

@@ -5,6 +5,7 @@
 #include "engine/forms/fxmtopz.h"
 #include "engine/forms/mapping_grids.h"
 #include "engine/jet_table_model.h"
+#include "engine/mapping.h"
 #include "engine/project_info.h"
 #include "engine/project_registry.h"
 #include "engine/project_worker.h"
@@ -306,6 +307,7 @@ void Tfminfo::Button1Click() {
     qrydg.set_param("kmlen", curxminfo.kmlen);
     qrydg.set_param("xmid", xmid);
     qrydg.exec_sql();
+    engine::InheritExpansionTies(worker_->Connection(), curxminfo, code);
     ADOTable1_->reopen();
     const int first = ADOTable1_->find_row("代码", [&](const jet::Value& v) { return v.as_string().starts_with(code); });
     if (first >= 0) ui_->EjunDBGrid1->setCurrentIndex(ADOTable1_->index(first, 0));

@@ -1,8 +1,10 @@
 #pragma once
-// Runs a form's handlers from Qt signals: a failure goes to the error box
-// (no exception may cross Qt's event dispatch) and the form stays as it is.
+// Runs a form's handlers from Qt signals: a failure goes to the error box,
+// told in Chinese about the current project (no exception may cross Qt's
+// event dispatch), and the form stays as it is.
 
-#include "ui/ui.h"
+#include "engine/project_info.h"
+#include "ui/failure.h"
 
 #include <QObject>
 
@@ -15,7 +17,7 @@ void guarded(Handler&& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        ui::show_error(e.what());
+        ui::show_failure(e, {.project = curxminfo.xmmc, .file = {}});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "doc/package.h"
 
 #include "doc/doc.h"
+#include "os/os.h"
 
 #include <zip.h>
 
@@ -171,6 +172,7 @@ pugi::xml_document& Package::xml(const std::string& name) {
 }
 
 void Package::save(const std::filesystem::path& path) const {
+    os::remove_save_leftovers(path);
     thread_local std::mt19937_64 random{std::random_device{}()};
     auto temp = path;
     temp += ".~" + std::to_string(random());

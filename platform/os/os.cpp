@@ -1,10 +1,14 @@
 #include "os/os.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -199,12 +203,66 @@ void copy_file(const fs::path& from, const fs::path& to, Existing existing) {
     }
 }
 
+namespace {
+
+// A save writes its file continuously and renames it at once: one untouched
+// for this long is nobody's.
+constexpr auto kLeftoverAge = std::chrono::minutes(10);
+
+bool is_save_leftover(std::string_view candidate, std::string_view file_name) {
+    const std::string prefix = std::string(file_name) + ".~";
+    if (!candidate.starts_with(prefix)) return false;
+    std::string_view rest = candidate.substr(prefix.size());
+    const auto digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+    if (digits == 0) return false;
+    rest.remove_prefix(digits);
+    return rest.empty() || (rest.size() == 7 && rest[0] == '.' && std::all_of(rest.begin() + 1, rest.end(), [](char c) {
+                                return std::isalnum(static_cast<unsigned char>(c));
+                            }));
+}
+
+}  // namespace
+
+void remove_save_leftovers(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(file.has_parent_path() ? file.parent_path() : fs::path("."), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (!is_save_leftover(it->path().filename().string(), name) || !it->is_regular_file(ignored)) continue;
+        const auto written = it->last_write_time(ignored);
+        if (!ignored && now - written > kLeftoverAge) fs::remove(it->path(), ignored);
+    }
+}
+
 // --- Settings ------------------------------------------------------------------------
 
 fs::path trace_path() {
     const char* setting = std::getenv("WPFORGE_TRACE");
     if (setting && *setting) return setting;
     return fs::temp_directory_path() / "test.txt";
+}
+
+namespace {
+
+void write_trace(std::ios::openmode mode, std::string_view line) {
+    try {
+        std::ofstream out(trace_path(), std::ios::binary | mode);
+        out << line << "\r\n";
+    } catch (...) {
+        // The trace is for developers: it never ends what writes it.
+    }
+}
+
+}  // namespace
+
+void reset_trace() { write_trace(std::ios::trunc, "test:"); }
+
+void append_trace(std::string_view line) {
+    std::error_code ec;
+    if (!fs::exists(trace_path(), ec)) reset_trace();
+    write_trace(std::ios::app, line);
 }
 
 }  // namespace os

@@ -91,10 +91,23 @@ enum class Existing { replace, refuse };
 void copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
                Existing existing = Existing::replace);
 
+// Workbooks and documents are saved as "name.~digits" beside the file (the
+// zip library first writes "name.~digits.XXXXXX") and renamed over it. A
+// save killed before the rename leaves them; this removes those of file
+// that no save can still be writing. Failures are passed over.
+void remove_save_leftovers(const std::filesystem::path& file);
+
 // --- Settings ------------------------------------------------------------------------
 
 // The trace file: WPFORGE_TRACE when set and not empty, else test.txt in
 // the temp folder.
 std::filesystem::path trace_path();
+// The trace file holds plain lines with CRLF ends; a fresh one holds the
+// line "test:". Writing never fails the caller: a file that cannot be
+// written is passed over.
+void reset_trace();
+// Appends line (bytes as given) as one line; starts the file first when it
+// is missing.
+void append_trace(std::string_view line);
 
 }  // namespace os

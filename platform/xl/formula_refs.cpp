@@ -261,9 +261,16 @@ std::string move_relative_references(std::string_view formula, int row_offset, i
 }
 
 std::string rename_sheet_references(std::string_view formula, std::string_view old_name, std::string_view new_name) {
+    return rename_sheet_references(formula, {{std::string(old_name), std::string(new_name)}});
+}
+
+std::string rename_sheet_references(std::string_view formula,
+                                    const std::vector<std::pair<std::string, std::string>>& renames) {
     return rewrite(formula, [&](const Found& f) {
-        if (f.other_workbook || !f.sheet || !text::iequals(*f.sheet, old_name)) return as_written(f);
-        return quote_sheet_name(new_name) + "!" + std::string(f.range_text);
+        if (!f.other_workbook && f.sheet)
+            for (const auto& [old_name, new_name] : renames)
+                if (text::iequals(*f.sheet, old_name)) return quote_sheet_name(new_name) + "!" + std::string(f.range_text);
+        return as_written(f);
     });
 }
 

@@ -8,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace xl {
 
@@ -44,5 +46,11 @@ std::string move_relative_references(std::string_view formula, int row_offset, i
 // The formula with every reference qualified by old_name (without ASCII
 // case) qualified by new_name instead, quoted as needed.
 std::string rename_sheet_references(std::string_view formula, std::string_view old_name, std::string_view new_name);
+
+// The same for several sheets renamed at once (old name, new name): each
+// reference is rewritten once, by the first pair whose old name it names,
+// so that names may trade places.
+std::string rename_sheet_references(std::string_view formula,
+                                    const std::vector<std::pair<std::string, std::string>>& renames);
 
 }  // namespace xl

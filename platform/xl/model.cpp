@@ -394,6 +394,18 @@ void Worksheet::set_name(std::string_view name) {
     touch(*book_);
 }
 
+void Worksheet::follow_sheet_renames(const std::vector<std::pair<std::string, std::string>>& renames) {
+    auto& strings = book_->data().strings;
+    for (auto& row : data_->rows)
+        for (auto& cell : row.cells) {
+            if (!cell.formula) continue;
+            const std::string formula(strings.at(cell.formula - 1));
+            const std::string renamed = rename_sheet_references(formula, renames);
+            if (renamed != formula) cell.formula = strings.add(renamed) + 1;
+        }
+    touch(*book_);
+}
+
 Visibility Worksheet::visible() const { return data_->visibility; }
 
 void Worksheet::set_visible(Visibility visibility) {

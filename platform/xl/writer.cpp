@@ -2,6 +2,7 @@
 // other part as it was read. Sheets are compressed as they are written so a
 // big sheet is never built as one string.
 
+#include "os/os.h"
 #include "xl/package.h"
 #include "xl/xml_dom.h"
 #include "xl/xml_scan.h"
@@ -339,6 +340,7 @@ std::unique_ptr<SheetData> new_sheet_data(std::string name) {
 }
 
 void write_workbook(BookData& book, const std::filesystem::path& path) {
+    os::remove_save_leftovers(path);
     ZipWriter zip(path);
     auto workbook_folder = book.workbook_part.substr(0, book.workbook_part.rfind('/') + 1);
 

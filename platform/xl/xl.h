@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace xl {
@@ -355,6 +356,11 @@ public:
     // Unique in the workbook without regard to case, 1..31 characters,
     // none of : \ / ? * [ ]; formulas and names that point here follow.
     void set_name(std::string_view name);
+    // This sheet's formulas after sheets they name took new names that
+    // set_name never saw (cells copied in from another workbook, whose
+    // sheets have other names here): each reference qualified by an old
+    // name (without ASCII case) names its new one, all pairs at once.
+    void follow_sheet_renames(const std::vector<std::pair<std::string, std::string>>& renames);
     Visibility visible() const;
     void set_visible(Visibility visibility);
     // nullopt: no tab colour.
@@ -546,6 +552,30 @@ private:
     Printer* printer_ = nullptr;
     std::uint64_t revision_ = 0;
     std::vector<std::function<void()>> observers_;
+};
+
+// Switches DisplayAlerts off, and AskToUpdateLinks too when asked, for its
+// life, and puts back what both were on every way out: no command leaves
+// the application without its questions.
+class AlertsOff {
+public:
+    enum class Links { kept, off };
+    explicit AlertsOff(Application& excel, Links links = Links::kept)
+        : excel_(excel), display_alerts_(excel.display_alerts), ask_to_update_links_(excel.ask_to_update_links) {
+        excel_.display_alerts = false;
+        if (links == Links::off) excel_.ask_to_update_links = false;
+    }
+    ~AlertsOff() {
+        excel_.display_alerts = display_alerts_;
+        excel_.ask_to_update_links = ask_to_update_links_;
+    }
+    AlertsOff(const AlertsOff&) = delete;
+    AlertsOff& operator=(const AlertsOff&) = delete;
+
+private:
+    Application& excel_;
+    bool display_alerts_;
+    bool ask_to_update_links_;
 };
 
 }  // namespace xl

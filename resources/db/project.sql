@@ -264,22 +264,35 @@ CREATE TABLE xjcount (
 );
 
 -- The working papers to generate: one row per paper named in the mapping.
--- The paper's side is the side of most of its accounts (a tie counts as
--- debit); bzf is -1 when the paper's detail sheet is by month, else 0.
+-- The paper's side is the side of its principal account, the first-level
+-- account with the lowest code among its accounts: a contra account such
+-- as 累计折旧 never turns an asset paper into a credit paper. "借方" and
+-- "贷方" read as 借 and 贷; when the principal account's side reads as
+-- neither ("平", blank), the template set's naming decides: papers whose
+-- name begins with Z are debit papers. The key sorts by code, first-level
+-- row before sub-accounts, and ends with the side's first character.
+-- bzf is -1 when the paper's detail sheet is by month, else 0.
 CREATE VIEW A对应底稿 AS
 SELECT 底稿名称,
-       IIf(Sum(IIf(Trim(借贷方向)="借", 1, 0)) * 2 >= Count(*), "借", "贷") AS 借贷方向,
+       IIf(Right(Min(Trim(代码) & " " & IIf(Trim(明细代码 & "") = "", "0", "1" & Trim(明细代码)) & " " &
+                     Left(Trim(借贷方向 & ""), 1)), 1) IN ("借", "贷"),
+           Right(Min(Trim(代码) & " " & IIf(Trim(明细代码 & "") = "", "0", "1" & Trim(明细代码)) & " " &
+                     Left(Trim(借贷方向 & ""), 1)), 1),
+           IIf(UCase(Left(Trim(底稿名称), 1)) = "Z", "借", "贷")) AS 借贷方向,
        -Max(Abs(iseachmonth)) AS bzf
 FROM 项目对应关系
 WHERE Trim(底稿名称) <> ""
 GROUP BY 底稿名称;
 
--- Mapping rows per first-level code: above 1 for an account the auditor
--- expanded into its sub-accounts, whose rows then belong on the
--- audited-figures sheet too.
+-- First-level codes whose accounts go to more than one paper or report
+-- line: 数量 counts the distinct pairs among the code's mapping rows. Only
+-- those accounts are listed by their sub-accounts on the audited-figures
+-- sheet (and in the trial balance); an account expanded in the mapping
+-- dialog whose sub-accounts keep its paper and report line stays one row.
 CREATE VIEW A科目一对多 AS
 SELECT 代码 AS 一级科目代码, Count(*) AS 数量
-FROM 项目对应关系
+FROM (SELECT DISTINCT Trim(代码) AS 代码, Trim(底稿名称 & "") AS 底稿, Trim(报表代码 & "") AS 报表
+      FROM 项目对应关系) AS t
 GROUP BY 代码;
 
 -- Credit movement by month (columns 1 to 12) for every code of the trial

@@ -217,7 +217,7 @@ TEST_F(AddinBatch, CreatingAProjectFromTheRibbonCopiesTheDatabaseWritesTheRowAnd
     EXPECT_EQ(opened(), std::vector<fs::path>{project});
 }
 
-TEST_F(AddinBatch, CreatingFromTheCommandBarLeavesTheCaptionAndACancelledRibbonDialogEmptiesIt) {
+TEST_F(AddinBatch, CreatingFromTheCommandBarOrACancelledOrRefusedRibbonCreationLeavesTheCaption) {
     const std::string by_bar = run(
         "form \"fmadddw\" set \"edtxm\" \"甲项目\"\n"
         "form \"fmadddw\" set \"edtdw\" \"甲公司\"\n"
@@ -227,10 +227,21 @@ TEST_F(AddinBatch, CreatingFromTheCommandBarLeavesTheCaptionAndACancelledRibbonD
     EXPECT_EQ(first_group(by_bar), "科目余额表生成审计底稿") << by_bar;
     EXPECT_EQ(project_rows(), std::vector<std::string>{"0001|甲项目|True"});
 
-    // No project opened or created in this run: the caption shows the empty unit.
+    // No project opened or created in this run: no unit to show, the
+    // caption stays.
     const std::string cancelled = run(std::string("form \"fmadddw\" press \"btn2\"\nclick ribbon \"") + kFirstGroup +
                                       "建立新项目\"\ndump ribbon\n");
-    EXPECT_EQ(first_group(cancelled), "") << cancelled;
+    EXPECT_EQ(first_group(cancelled), "科目余额表生成审计底稿") << cancelled;
+    EXPECT_EQ(project_rows(), std::vector<std::string>{"0001|甲项目|True"});
+
+    std::string too_long;
+    for (int i = 0; i < 86; ++i) too_long += "乙";
+    const std::string refused = run("form \"fmadddw\" set \"edtxm\" \"" + too_long +
+                                    "\"\nform \"fmadddw\" set \"edtdw\" \"乙公司\"\nform \"fmadddw\" press \"btn1\"\n"
+                                    "form \"fmadddw\" press \"btn2\"\nclick ribbon \"" +
+                                    kFirstGroup + "建立新项目\"\ndump ribbon\n");
+    EXPECT_NE(refused.find("项目名称太长（最多 255 个字节，约 85 个汉字），项目建立失败！"), std::string::npos) << refused;
+    EXPECT_EQ(first_group(refused), "科目余额表生成审计底稿") << refused;
     EXPECT_EQ(project_rows(), std::vector<std::string>{"0001|甲项目|True"});
 }
 
@@ -364,6 +375,20 @@ TEST_F(AddinBatch, TheWindowComesUpWithTheAddinsTab) {
     EXPECT_NE(window.findChild<QToolBar*>("Custom 1"), nullptr);
     window.close();
     session.shutdown();
+}
+
+// A merge window switches the alerts off only while it is open: closing an
+// edited workbook afterwards still asks whether to save it.
+TEST_F(AddinBatch, AfterAMergeWindowClosingAnEditedWorkbookStillAsksToSave) {
+    for (const char* tool : {"多个EXCEL文件合并为一个", "多个SHEET合并为一个SHEET"}) {
+        SCOPED_TRACE(tool);
+        const std::string out = run(std::string("new\nclick ribbon \"") + kFirstGroup + tool +
+                                    "\"\n"
+                                    "type \"A1\" \"改过\"\n"
+                                    "answer no\n"
+                                    "click ribbon \"文件/文件/关闭\"\n");
+        EXPECT_NE(out.find("message yes_no \"sheethost\" \"是否保存对"), std::string::npos) << out;
+    }
 }
 
 // The add-in's PrintOut calls reach the host's printer, which a batch run

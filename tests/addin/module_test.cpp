@@ -13,6 +13,7 @@
 #include "xl/xl.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -123,6 +124,8 @@ TEST_F(AddinModule, AMissingProjectListIsToldAtStartupAndByEveryProjectCommand) 
                                0),
               0u)
         << texts()[0];
+    EXPECT_NE(texts()[0].find("\n\r找不到数据库文件“" + dginfo().string() + "”，请检查文件是否还在。"), std::string::npos)
+        << texts()[0];
     host.messages->clear_log();
     for (const char* handler : {"opendw", "newdw", "adxCommandBar1Controls0Controls1Click",
                                 "adxCommandBar1Controls0Controls2Click"}) {
@@ -172,6 +175,22 @@ TEST_F(AddinModule, TheBasicInformationWorkbookThatIsNotShippedIsToldAsMissing) 
     EXPECT_TRUE(module->invoke("adxRibbonTab1Controls1Controls2Click"));
     EXPECT_EQ(texts(), std::vector<std::string>{"打开文件失败，请检查文件是否存在！"});
     EXPECT_EQ(host.app.workbooks().count(), 0);
+}
+
+// A failure no handler catches stops at the add-in's dispatcher: told in the
+// error box in Chinese about the current project, never in the layer's words.
+TEST_F(AddinModule, AFailureEscapingAHandlerIsToldInChineseAboutTheProject) {
+    add_project("0001", "甲项目", "甲公司", true);
+    std::ofstream(projects() / "甲项目" / "dg.mdb", std::ios::binary) << "not a database at all";
+    start();
+    for (const char* handler : {"selecttoexcel", "fitkm"}) {
+        SCOPED_TRACE(handler);
+        host.messages->clear_log();
+        EXPECT_NO_THROW(module->invoke(handler));
+        ASSERT_FALSE(host.messages->log().empty());
+        EXPECT_EQ(host.messages->log().back().kind, ui::Kind::error);
+        EXPECT_EQ(host.messages->log().back().text, "项目“甲项目”的数据库已损坏，无法打开。");
+    }
 }
 
 }  // namespace

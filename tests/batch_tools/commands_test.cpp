@@ -50,7 +50,9 @@ TEST_F(ToolCommands, BatchPrintOpensTheWindowInPrintModeWithBothPrintButtons) {
     EXPECT_EQ(log()[1].text, "后台打印完毕！");
 }
 
-TEST_F(ToolCommands, TheMergeCommandsOpenTheirWindowsWithAlertsOff) {
+// Off while the window is up, as they were once it is gone: a workbook
+// closed later still asks to be saved.
+TEST_F(ToolCommands, TheMergeCommandsOpenTheirWindowsWithAlertsOffAndGiveThemBack) {
     struct Case {
         const char* handler;
         const char* window;
@@ -72,6 +74,7 @@ TEST_F(ToolCommands, TheMergeCommandsOpenTheirWindowsWithAlertsOff) {
         EXPECT_EQ(log()[0].kind, ui::Kind::form);
         EXPECT_EQ(log()[0].text, c.window);
         EXPECT_FALSE(alerts);
+        EXPECT_TRUE(host.app.display_alerts);
         EXPECT_EQ(listed, Names{"甲"});
     }
 }

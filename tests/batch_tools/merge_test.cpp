@@ -104,6 +104,14 @@ protected:
         return open;
     }
 
+    // Changes a saved workbook and saves it again.
+    static void edit(const fs::path& file, const std::function<void(xl::Workbook&)>& change) {
+        xl::Application writer;
+        xl::Workbook& book = writer.workbooks().open(file);
+        change(book);
+        book.save();
+    }
+
     fs::path first, second;
 };
 
@@ -126,7 +134,7 @@ TEST_F(FileMerge, EveryVisibleSheetOfEachFileBecomesOneSheetOfTheSavedWorkbook) 
     EXPECT_FALSE(merge(false));
     EXPECT_EQ(boxes(), (Names{kMergeOpen, kMergeSave, kMerged}));
     EXPECT_EQ(excel.workbooks().count(), 1) << "the sources are closed, the merged workbook stays open";
-    EXPECT_FALSE(excel.display_alerts);
+    EXPECT_TRUE(excel.display_alerts) << "given back when the window goes";
     xl::Application reader;
     xl::Workbook& merged = reader.workbooks().open(folder / "合并结果.xlsx");
     EXPECT_EQ(sheet_names(merged), (Names{"Sheet1", "一_甲", "一_丙", "二_子"}));
@@ -140,12 +148,9 @@ TEST_F(FileMerge, EveryVisibleSheetOfEachFileBecomesOneSheetOfTheSavedWorkbook) 
 
 TEST_F(FileMerge, KeepingTheNamesRenamesAnOlderSheetOfTheSameNameAside) {
     const fs::path again = saved_book("再.xlsx", {"甲", "新"});
-    {
-        xl::Application writer;
-        xl::Workbook& book = writer.workbooks().open(again);
+    edit(again, [](xl::Workbook& book) {
         book.sheets()["甲"].cells(1, 2).set_value("第二份");
-        book.save();
-    }
+    });
     messages->answer_files({first, again});
     messages->answer_path(ui::Kind::save_file, folder / "留名.xlsx");
     merge(true);
@@ -158,6 +163,49 @@ TEST_F(FileMerge, KeepingTheNamesRenamesAnOlderSheetOfTheSameNameAside) {
     EXPECT_EQ(Names(names.begin() + 2, names.end()), (Names{"丙", "甲", "新"}));
     EXPECT_EQ(merged.sheets()[names[1]].cells(1, 2).value().text, "");
     EXPECT_EQ(merged.sheets()["甲"].cells(1, 2).value().text, "第二份");
+}
+
+// A formula naming another sheet of its file names that sheet's copy, under
+// its new name (quoted where the name needs it); a sheet the merge leaves
+// out (hidden) keeps its name in the formula.
+TEST_F(FileMerge, FormulasNamingAnotherSheetFollowItsRenamedCopy) {
+    const fs::path third = saved_book("三.xlsx", {"收入", "成本 明细", "备用"});
+    edit(third, [](xl::Workbook& book) {
+        book.sheets()["收入"].cells(2, 1).set_formula("='成本 明细'!A1&收入!A1");
+        book.sheets()["成本 明细"].cells(2, 1).set_formula("=SUM(收入!B1:B3)+备用!A1");
+        book.sheets()["备用"].set_visible(xl::Visibility::hidden);
+    });
+    messages->answer_files({third});
+    messages->answer_path(ui::Kind::save_file, folder / "公式.xlsx");
+    merge(false);
+    xl::Application reader;
+    xl::Workbook& merged = reader.workbooks().open(folder / "公式.xlsx");
+    EXPECT_EQ(sheet_names(merged), (Names{"Sheet1", "三_收入", "三_成本 明细"}));
+    EXPECT_EQ(merged.sheets()["三_收入"].cells(2, 1).formula(), "='三_成本 明细'!A1&三_收入!A1");
+    EXPECT_EQ(merged.sheets()["三_成本 明细"].cells(2, 1).formula(), "=SUM(三_收入!B1:B3)+备用!A1");
+}
+
+// Keeping the names: a sheet that takes the name of an older one named
+// aside gets the formulas of its own file, and the older one keeps those
+// that named it before.
+TEST_F(FileMerge, KeptNamesLeaveEachFormulaWithTheSheetOfItsOwnFile) {
+    edit(first, [](xl::Workbook& book) {
+        book.sheets()["丙"].cells(3, 3).set_formula("=甲!A1");
+    });
+    const fs::path again = saved_book("再.xlsx", {"新", "甲"});
+    edit(again, [](xl::Workbook& book) {
+        book.sheets()["新"].cells(2, 2).set_formula("=甲!A1");
+    });
+    messages->answer_files({first, again});
+    messages->answer_path(ui::Kind::save_file, folder / "留名公式.xlsx");
+    merge(true);
+    xl::Application reader;
+    xl::Workbook& merged = reader.workbooks().open(folder / "留名公式.xlsx");
+    const Names names = sheet_names(merged);
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_TRUE(like(names[1], "甲##########")) << names[1];
+    EXPECT_EQ(merged.sheets()["丙"].cells(3, 3).formula(), "=" + names[1] + "!A1");
+    EXPECT_EQ(merged.sheets()["新"].cells(2, 2).formula(), "=甲!A1");
 }
 
 TEST_F(FileMerge, ATakenNameLeavesTheCopyWithExcelsOwnName) {
@@ -227,6 +275,24 @@ TEST_F(FileMerge, AFileThatIsNoWorkbookEndsTheMergeWithItsError) {
     EXPECT_EQ(shown[1].rfind("error: ", 0), 0u);
     ASSERT_EQ(excel.workbooks().count(), 1) << "the merged workbook stays open";
     EXPECT_EQ(sheet_names(excel.workbooks()[1]), (Names{"Sheet1", "一_甲", "一_丙"}));
+    EXPECT_TRUE(excel.display_alerts);
+}
+
+// The batch window's merge ends on the error too: the alerts are back at
+// once, while the window is still open.
+TEST_F(FileMerge, TheBatchWindowGivesTheAlertsBackWhenTheMergeFails) {
+    std::ofstream(folder / "坏.xlsx") << "not a workbook";
+    messages->answer_files({folder / "坏.xlsx"});
+    addin::Tfmmanysheet window;
+    window.set_aworkbook(excel);
+    window.set_cztype(2);
+    bool alerts = false;
+    run(window, [&](QDialog& form) {
+        press(form, "Button6");
+        alerts = excel.display_alerts;
+    });
+    EXPECT_EQ(boxes().back().rfind("error: ", 0), 0u);
+    EXPECT_TRUE(alerts);
 }
 
 TEST_F(FileMerge, TheBatchWindowMergesUnderBookAndSheetNamesAndSwitchesAlertsOn) {

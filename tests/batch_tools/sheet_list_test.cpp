@@ -155,7 +155,7 @@ TEST_F(SheetList, TheMergeWindowsInvertTheTicks) {
     }
 }
 
-TEST_F(SheetList, TheMergeWindowsSwitchAlertsOffAndTheBatchWindowLeavesThemAsTheyWere) {
+TEST_F(SheetList, TheMergeWindowsSwitchAlertsOffWhileTheyLiveAndTheBatchWindowLeavesThemAsTheyWere) {
     struct Case {
         const char* window;
         bool after_binding;
@@ -172,6 +172,8 @@ TEST_F(SheetList, TheMergeWindowsSwitchAlertsOffAndTheBatchWindowLeavesThemAsThe
         EXPECT_EQ(excel.display_alerts, c.after_binding);
         run(*window, [&](QDialog& form) { press(form, w.coloured); });
         EXPECT_EQ(excel.display_alerts, c.after_colour_pick);
+        window.reset();
+        EXPECT_TRUE(excel.display_alerts) << "as they were before the window";
     }
 }
 

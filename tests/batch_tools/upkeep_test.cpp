@@ -121,6 +121,22 @@ TEST_F(SheetUpkeep, SaveAsCopiesTheTickedSheetsIntoANewWorkbook) {
     }
 }
 
+// A formula naming another ticked sheet names that sheet's copy in the new
+// workbook, also when the name it gives is the one the new workbook lent a
+// later copy for a moment (Sheet2 here, before it became 负债).
+TEST_F(SheetUpkeep, SaveAsKeepsFormulasNamingTheOtherCopiedSheets) {
+    xl::Workbook& source = book({"资产", "负债", "Sheet2", "损益 表"});
+    source.sheets()["资产"].cells(2, 2).set_formula("=Sheet2!A1&'损益 表'!A1");
+    source.sheets()["损益 表"].cells(2, 2).set_formula("=资产!B2&负债!A1");
+    messages->answer_path(ui::Kind::save_file, folder / "选出.xlsx");
+    press_all({"资产", "负债", "Sheet2", "损益 表"}, {"BitBtn6"});
+    xl::Application reader;
+    xl::Workbook& written = reader.workbooks().open(folder / "选出.xlsx");
+    EXPECT_EQ(sheet_names(written), (Names{"损益 表", "Sheet2", "负债", "资产", "Sheet1"}));
+    EXPECT_EQ(written.sheets()["资产"].cells(2, 2).formula(), "=Sheet2!A1&'损益 表'!A1");
+    EXPECT_EQ(written.sheets()["损益 表"].cells(2, 2).formula(), "=资产!B2&负债!A1");
+}
+
 TEST_F(SheetUpkeep, SaveAsCancelledDoesNothing) {
     book({"甲"});
     const After after = press_all({"甲"}, {"BitBtn6"});

@@ -4,9 +4,13 @@
 #include "addin/addin_module.h"
 #include "addin/trial_balance.h"
 #include "forms_fixture.h"
+#include "sheet_sums.h"
 #include "test_host.h"
 #include "os/os.h"
+#include "text/text.h"
 #include "xl/xl.h"
+
+#include <cmath>
 
 namespace {
 
@@ -65,9 +69,10 @@ TEST_F(TrialBalance, EachRowTakesTheTotalsOfItsReportCode) {
         {6, "2150", "1100"},                   // A01: two accounts add up
         {7, "0", "0"},                         // A02: no account carries it
         {9, "500", "400"},                     // A04
-        {13, "-80", "0"},                      // A08: from the expansion row
-        {29, "=SUM(C6:C28)", "=SUM(I6:I28)"},  // totals keep their formulas
-        {34, "0", "0"},                        // L04: stored as "L04  " it matches no cell
+        {15, "-80", "0"},                      // A08: from the expansion row
+        {11, "=C9-C10", "=I9-I10"},            // the net of 应收账款 keeps its formula
+        {64, "=SUM(C48:C63)", "=SUM(I48:I63)"},  // totals keep their formulas
+        {51, "0", "0"},                        // L04: stored as "L04  " it matches no cell
         {114, "1000", "0"},                    // P01: the credit of the closed-out account only
         {118, "300", "0"},                     // P05: no closing balance counts as closed out
         {152, "0", "0"},
@@ -131,7 +136,7 @@ TEST_F(TrialBalance, WithoutAuditedRowsEveryWrittenCellIsZero) {
     sql({"update DG7 set is审定表=false"});
     addin::copy_report_books(folder.string());
     addin::filltrialbalance(excel);
-    for (const int row : {6, 9, 13, 114, 118}) {
+    for (const int row : {6, 9, 15, 114, 118}) {
         EXPECT_EQ(cell(row, 3), "0") << row;
         EXPECT_EQ(cell(row, 9), "0") << row;
     }
@@ -163,6 +168,83 @@ TEST_F(TrialBalance, AFailingStatementEndsTheFillWithTheDatabaseError) {
     addin::copy_report_books(folder.string());
     EXPECT_THROW(addin::filltrialbalance(excel), jet::Error);
     EXPECT_EQ(excel.workbooks().count(), 0);
+}
+
+// 1122 is listed by its sub-accounts; 112202 has no mapping row of its
+// own and counts under 应收账款's code, not nowhere.
+TEST_F(TrialBalance, AListedSubAccountWithoutACodeCountsUnderItsAccounts) {
+    sql({"insert into DG7 (xmid, 代码, 科目名称, 一级科目代码, 期初, 期末, is审定表) values ('0001', '112202', '乙', '1122', 5, "
+         "30, true)"});
+    addin::copy_report_books(folder.string());
+    addin::filltrialbalance(excel);
+    EXPECT_EQ(cell(9, 3), "530");
+    EXPECT_EQ(cell(9, 9), "405");
+    EXPECT_EQ(cell(15, 3), "-80");  // 112201 keeps its own code
+}
+
+// Two accounts of one code, 0.1 and 0.2: the line shows 0.3, not the
+// float sum 0.30000000000000004.
+TEST_F(TrialBalance, TotalsAreWrittenToTheCent) {
+    sql({"update DG7 set 期末=0.1, 期初=1.1 where 代码='1001'", "update DG7 set 期末=0.2, 期初=2.2 where 代码='1002'"});
+    ASSERT_NE(0.1 + 0.2, 0.3);
+    addin::copy_report_books(folder.string());
+    addin::filltrialbalance(excel);
+    EXPECT_EQ(sheet().cells(6, 3).value(), xl::Value::of_number(0.3));
+    EXPECT_EQ(sheet().cells(6, 9).value(), xl::Value::of_number(3.3));
+}
+
+// Books with every contra account the shipped mapping knows, each beside
+// its asset, and liabilities and equity that balance them: mapped by the
+// shipped template set, the 差额 line is 0 at closing and at opening.
+TEST_F(TrialBalance, BooksWithEveryContraAccountBalance) {
+    const struct {
+        const char* code;
+        const char* name;
+        bool debit;  // else a credit balance: a contra account, a liability or the capital
+        double closing;
+        double opening;
+    } accounts[] = {
+        {"1122", "应收账款", true, 1000.10, 900.20},        {"1231", "坏账准备", false, 50.05, 40.30},
+        {"1405", "库存商品", true, 800, 700},                {"1471", "存货跌价准备", false, 30.01, 20},
+        {"1407", "商品进销差价", false, 20, 10},             {"1511", "长期股权投资", true, 600, 600},
+        {"1512", "长期股权投资减值准备", false, 60, 50},     {"1521", "投资性房地产", true, 900, 900},
+        {"1522", "投资性房地产累计折旧", false, 100, 70},    {"1523", "投资性房地产累计摊销", false, 40, 30},
+        {"1601", "固定资产", true, 1200.33, 1100},           {"1602", "累计折旧", false, 400.11, 300},
+        {"1603", "固定资产减值准备", false, 50, 40},         {"1604", "在建工程", true, 300, 200},
+        {"1605", "在建工程减值准备", false, 10, 5},          {"1701", "无形资产", true, 500, 500},
+        {"1702", "累计摊销", false, 150.07, 100},            {"1703", "无形资产减值准备", false, 10, 10},
+        {"2202", "应付账款", false, 1000, 900},              {"4001", "实收资本", false, 0, 0},
+    };
+    // The debit balances less the credit ones, to the cent, make the capital.
+    long long capital[2] = {0, 0};
+    for (const auto& a : accounts) {
+        capital[0] += (a.debit ? 1 : -1) * std::llround(a.closing * 100);
+        capital[1] += (a.debit ? 1 : -1) * std::llround(a.opening * 100);
+    }
+    sql({"delete from DG7", "delete from 项目对应关系"});
+    for (const auto& a : accounts) {
+        const std::string code = column(fs::path(WPFORGE_ADDIN_DIR) / "MB.DAT",
+                                        "select 报表代码 from 科目底稿对应表 where mbid='001' and 科目名称='" +
+                                            std::string(a.name) + "'")
+                                     .at(0);
+        const bool is_capital = std::string(a.code) == "4001";
+        const double closing = is_capital ? double(capital[0]) / 100 : a.closing;
+        const double opening = is_capital ? double(capital[1]) / 100 : a.opening;
+        sql({"insert into DG7 (xmid, 代码, 科目名称, 一级科目代码, 期初, 期末, is审定表) values ('0001', '" +
+                 std::string(a.code) + "', '" + a.name + "', '" + a.code + "', " + text::float_to_str(opening) + ", " +
+                 text::float_to_str(closing) + ", true)",
+             "insert into 项目对应关系 (xmid, 代码, 科目名称, 报表代码) values ('0001', '" + std::string(a.code) +
+                 "', '" + a.name + "', '" + code + "')"});
+    }
+    addin::copy_report_books(folder.string());
+    addin::filltrialbalance(excel);
+    sheet_sums::Evaluator sums(sheet());
+    EXPECT_EQ(sums.cell("C73"), 0);
+    EXPECT_EQ(sums.cell("I73"), 0);
+    EXPECT_NEAR(sums.cell("C46"), double(capital[0]) / 100 + 1000, 1e-6);
+    EXPECT_NEAR(sums.cell("C33"), 1200.33 - 400.11 - 50, 1e-6);  // 固定资产净额
+    EXPECT_EQ(cell(31, 1), "A151");
+    EXPECT_EQ(cell(31, 3), "400.11");
 }
 
 class TrialBalanceCommand : public TrialBalance {

@@ -456,6 +456,31 @@ TEST_F(CashWindow, ItemsAreChangedByTypingByTheItemListAndForAWholeAccount) {
     EXPECT_EQ(values("select 借方 from 凭证表 where 全凭证号='记-4' and 科目名称='财务费用'"), (Rows{"5"}));
 }
 
+// The vouchers were imported anew while the window was open: typing into a
+// line or giving it an item writes nothing, keeps the cell, and says so.
+TEST_F(CashWindow, AnEditOfALineNoLongerInTheTableIsToldAndWritesNothing) {
+    std::size_t boxes_before = 0;
+    run([&](addin::Tfmcash& form) {
+        click(form, "Button1");
+        QTableView& vouchers = grid(form, "ejunpzall");
+        QAbstractItemModel& model = *vouchers.model();
+        const int fee = row_of(form, "记-4", "财务费用");
+        const std::string item = model.index(fee, 4).data().toString().toStdString();
+        sql({"update 凭证表 set id=id+1000"});
+        boxes_before = boxes().size();
+        EXPECT_FALSE(model.setData(model.index(fee, 5), "手工其他"));
+        select(vouchers, fee);
+        double_click(grid(form, "ejndbgrd1"), 4, 0);
+        EXPECT_EQ(model.index(fee, 5).data().toString().toStdString(), "");
+        EXPECT_EQ(model.index(fee, 4).data().toString().toStdString(), item);
+    });
+    const Rows shown = boxes();
+    ASSERT_GE(shown.size(), boxes_before + 2);
+    for (std::size_t i = boxes_before; i < boxes_before + 2; ++i)
+        EXPECT_EQ(shown[i], "plain: 修改未能保存：数据库中已没有这一行凭证（凭证可能已重新导入），请关闭本窗口后重新打开再试！");
+    EXPECT_EQ(values("select count(*) from 凭证表 where 经营其他='手工其他'"), (Rows{"0"}));
+}
+
 // --- The statement --------------------------------------------------------------------
 
 TEST_F(CashWindow, TheStatementSumsTheItemsOfCashVouchersAndChecksAgainstTheTrialBalance) {
@@ -471,19 +496,19 @@ TEST_F(CashWindow, TheStatementSumsTheItemsOfCashVouchersAndChecksAgainstTheTria
         double amount;
     };
     for (const Case& c : {
-             Case{kSales, 300.004},
+             // The fraction of a cent in 记-4 is not shown: amounts are to the cent.
+             Case{kSales, 300},
              Case{"    收到的其他与经营活动有关的现金", 100},
-             Case{"    经营活动现金流入小计", 400.004},
+             Case{"    经营活动现金流入小计", 400},
              Case{kPurchase, 0},
              Case{"    支付的其他与经营活动有关的现金", 130},
              Case{"    经营活动现金流出小计", 130},
-             Case{"    经营活动产生的现金流量净额", 270.004},
+             Case{"    经营活动产生的现金流量净额", 270},
              Case{"    投资活动产生的现金流量净额", 0},
-             Case{"五、现金及现金等价物净增加额", 270.004},
+             Case{"五、现金及现金等价物净增加额", 270},
              Case{"加:期初现金及现金等价物余额", 6000},
              Case{"六、期末现金及现金等价物余额", 6270},
-             // The unexplained rest: the fraction of a cent in 记-4.
-             Case{"■■■核对：净增加额加期初余额减期末余额（应为零）", 0.004},
+             Case{"■■■核对：净增加额加期初余额减期末余额（应为零）", 0},
          }) {
         SCOPED_TRACE(c.caption);
         EXPECT_NEAR(amount(c.caption), c.amount, 1e-9);
@@ -517,7 +542,7 @@ TEST_F(CashWindow, SubtotalsFollowTheirSectionsAndTheNetIncreaseTakesExchangeRat
              Case{"    筹资活动现金流入小计", 500},
              Case{"    筹资活动产生的现金流量净额", 500},
              Case{"四、汇率变动对现金及现金等价物的影响", 3},
-             Case{"五、现金及现金等价物净增加额", 270.004 - 80 + 500 + 3},
+             Case{"五、现金及现金等价物净增加额", 270 - 80 + 500 + 3},
          }) {
         SCOPED_TRACE(c.caption);
         EXPECT_NEAR(amount(c.caption), c.amount, 1e-9);
@@ -688,10 +713,10 @@ TEST_F(CashExport, TheCashVouchersAndTheStatementLandInTheTrialBalanceWorkbook) 
     EXPECT_EQ(statement.cells(2, 1).value(), xl::Value::of_number(4));
     EXPECT_EQ(statement.cells(40, 1).value(), xl::Value::of_number(42));
     EXPECT_EQ(statement.cells(3, 2).value().to_string(), kSales);
-    EXPECT_NEAR(statement.cells(3, 3).value().number, 300.004, 1e-9);
+    EXPECT_EQ(statement.cells(3, 3).value().number, 300);  // 300.004 to the cent
     EXPECT_EQ(statement.cells(3, 4).formula(), "=SUMIF(现金凭证!E:E,B3,现金凭证!H:H)-SUMIF(现金凭证!E:E,B3,现金凭证!G:G)");
     EXPECT_FALSE(statement.cells(2, 4).has_formula()) << "a heading has no check formula";
-    EXPECT_NEAR(statement.cells(40, 3).value().number, 0.004, 1e-9);
+    EXPECT_EQ(statement.cells(40, 3).value().number, 0);  // the check line, to the cent
     // What the statement does not cover stays.
     EXPECT_EQ(statement.cells(3, 5).value().to_string(), "备注");
     EXPECT_EQ(statement.cells(45, 2).value().to_string(), "旧行");
@@ -725,7 +750,7 @@ TEST_F(CashExport, ASecondExportReplacesTheVoucherSheetAndRewritesTheStatement) 
     EXPECT_EQ(book.sheets().count(), 3);
     xl::Worksheet& vouchers = book.sheets()["现金凭证"];
     EXPECT_EQ(vouchers.cells(sheet_row(vouchers, "记-1", "应收账款"), 5).value().to_string(), "收到的税费返还");
-    EXPECT_NEAR(book.sheets()["现金流量表底稿"].cells(3, 3).value().number, 200.004, 1e-9);
+    EXPECT_EQ(book.sheets()["现金流量表底稿"].cells(3, 3).value().number, 200);  // 200.004 to the cent
     EXPECT_NEAR(book.sheets()["现金流量表底稿"].cells(4, 3).value().number, 100, 1e-9);
 }
 
@@ -745,7 +770,7 @@ TEST_F(CashExport, TheShippedTrialBalanceWorkbookTakesTheExport) {
     EXPECT_EQ(names, (Rows{"平衡表", "现金凭证", "现金流量表底稿"}));
     xl::Worksheet& statement = book.sheets()["现金流量表底稿"];
     EXPECT_EQ(statement.cells(3, 2).value().to_string(), kSales);
-    EXPECT_NEAR(statement.cells(3, 3).value().number, 300.004, 1e-9);
+    EXPECT_EQ(statement.cells(3, 3).value().number, 300);  // 300.004 to the cent
     EXPECT_EQ(statement.cells(3, 4).formula(), "=SUMIF(现金凭证!E:E,B3,现金凭证!H:H)-SUMIF(现金凭证!E:E,B3,现金凭证!G:G)");
     EXPECT_EQ(book.sheets()["现金凭证"].used_range().row_count(), 32);
 }

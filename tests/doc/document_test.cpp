@@ -97,6 +97,22 @@ TEST(Document, UnknownPartsSurviveASave) {
     EXPECT_EQ(after.size(), before.size());
 }
 
+// A save killed before its rename leaves "name.~digits" beside the file;
+// the next save of that file removes it, while one written just now (a
+// save running in another program) stays.
+TEST(Document, TheNextSaveRemovesWhatAKilledSaveOfTheFileLeft) {
+    Folder folder;
+    write_docx(folder / "temp.docx", paragraph(run("x")));
+    const auto stale = folder / "temp.docx.~1234567890";
+    const auto running = folder / "temp.docx.~987";
+    std::ofstream(stale) << "partial";
+    std::ofstream(running) << "partial";
+    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    doc::Document::open(folder / "temp.docx").save();
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(running));
+}
+
 TEST(Document, SavingWritesNoStrayFilesAndAFailedSaveLeavesTheOldFile) {
     Folder folder;
     write_docx(folder / "t.docx", paragraph(run("原文")));

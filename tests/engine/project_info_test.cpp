@@ -30,6 +30,12 @@ TEST(ProjectDatabase, OneFileWithOrWithoutTrailingSeparator) {
         EXPECT_EQ(engine::project_database(folder), std::filesystem::path("/data/项目文件夹/甲/dg.mdb")) << folder;
 }
 
+// The record of no project names no database, never dg.mdb of the current
+// folder.
+TEST(ProjectDatabase, NoFolderNoDatabase) {
+    for (const char* folder : {"", " ", "\t"}) EXPECT_TRUE(engine::project_database(folder).empty()) << folder;
+}
+
 TEST(ProjectDatabase, BlanksOfTheNameStay) {
     EXPECT_EQ(engine::project_database("/data/ 甲 "), std::filesystem::path("/data/ 甲 /dg.mdb"));
 }

@@ -103,10 +103,13 @@ TEST_F(Registry, HomeWithOrWithoutTrailingSeparatorPlacesTheSameFolder) {
 TEST_F(Registry, UnsafeNamesAreRefused) {
     const char* empty = "项目名称不能为空，项目建立失败！";
     const char* unsafe = "项目名称不能是“.”，也不能含有“/”、“\\”、“..”或控制字符，项目建立失败！";
+    const char* too_long = "项目名称太长（最多 255 个字节，约 85 个汉字），项目建立失败！";
     const std::pair<std::string, const char*> cases[] = {
         {"", empty},         {"   ", empty},     {"../甲", unsafe}, {"..", unsafe},   {".", unsafe},
         {"甲/乙", unsafe},   {"甲\\乙", unsafe}, {"/tmp", unsafe},  {"甲..乙", unsafe}, {"甲\t乙", unsafe},
         {"甲\n", unsafe},    {"甲\x7f", unsafe},
+        // Longer than a folder name may be: 86 Chinese characters.
+        {[] { std::string n; for (int i = 0; i < 86; ++i) n += "甲"; return n; }(), too_long},
     };
     DgSys registry(home);
     for (const auto& [name, message] : cases) {
@@ -119,18 +122,41 @@ TEST_F(Registry, UnsafeNamesAreRefused) {
     EXPECT_FALSE(fs::exists(home / "甲"));
 }
 
-TEST_F(Registry, ANameUsedBeforeKeepsItsDatabase) {
+// A folder whose database no listed project owns (its row deleted from the
+// list, or never written) blocks its name only until the user agrees to
+// take it over; its database is never replaced.
+TEST_F(Registry, ANameWhoseDatabaseNoProjectOwnsIsTakenOverWhenTheUserAgrees) {
+    for (const bool agree : {false, true}) {
+        SCOPED_TRACE(agree ? "taken over" : "declined");
+        run_sql(list(), {"delete from 底稿单位"});
+        fs::remove_all(home / "项目文件夹");
+        DgSys registry(home);
+        ASSERT_TRUE(registry.CreateProject(project("0001", "甲")));
+        run_sql(folder("甲") / "dg.mdb", {"insert into DG7 (代码) values ('1001')"});
+        run_sql(list(), {"delete from 底稿单位"});
+        messages->clear_log();
+
+        messages->answer_yes_no(agree);
+        EXPECT_EQ(registry.CreateProject(project("0002", "甲")), agree);
+        ASSERT_EQ(messages->log().size(), 1u);
+        EXPECT_EQ(messages->log()[0].kind, ui::Kind::yes_no);
+        EXPECT_EQ(messages->log()[0].caption, "建立新审计项目");
+        EXPECT_EQ(shown()[0], "项目文件夹“" + folder("甲").string() +
+                                  "”中已有数据库，但项目列表中没有项目使用它（上次建立项目时可能中断，或该项目已从列表中删除）。"
+                                  "\n\r是否用这个文件夹和其中的数据库建立项目？");
+        EXPECT_EQ(column(folder("甲") / "dg.mdb", "select 代码 from DG7"), std::vector<std::string>{"1001"});
+        EXPECT_EQ(ids(), agree ? std::vector<std::string>{"0002"} : std::vector<std::string>{});
+        EXPECT_EQ(busy_ids(), ids());
+        EXPECT_EQ(registry.record.xmid, agree ? "0002" : "0001");
+    }
+}
+
+TEST_F(Registry, ANameWhoseFolderAListedProjectOwnsIsRefused) {
     DgSys registry(home);
     ASSERT_TRUE(registry.CreateProject(project("0001", "甲")));
-    run_sql(folder("甲") / "dg.mdb", {"insert into DG7 (代码) values ('1001')"});
-    // The row goes (deleted from the list), the folder and database stay.
-    run_sql(list(), {"delete from 底稿单位"});
-
     EXPECT_FALSE(registry.CreateProject(project("0002", "甲")));
     EXPECT_EQ(shown(), std::vector<std::string>{"该项目名称已被使用，项目文件夹中已有数据库，请换一个项目名称！"});
-    EXPECT_EQ(column(folder("甲") / "dg.mdb", "select 代码 from DG7"), std::vector<std::string>{"1001"});
-    EXPECT_TRUE(ids().empty());
-    EXPECT_EQ(registry.record.xmid, "0001");
+    EXPECT_EQ(ids(), std::vector<std::string>{"0001"});
 }
 
 TEST_F(Registry, AFailedCopyLeavesNoRowAndNoMark) {

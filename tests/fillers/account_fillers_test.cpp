@@ -204,6 +204,20 @@ TEST_F(DetailSheet, WritesTheLeafAccountsWithTheirMonthsAndPairTotals) {
     EXPECT_EQ(sheet().rows(10).row_height(), 15.75);
 }
 
+// Sums of the books reach the paper to the cent: 0.1 + 0.2 of February's
+// lines is 0.3, and a balance summed with dust is shown without it.
+TEST_F(DetailSheet, AmountsAreWrittenToTheCent) {
+    sql({"update DG7 set 期末=60.1+0.2 where 代码='1122.01'",
+         "insert into 凭证表 (xmid, 年份, 月份, 科目编码, 贷方) values ('0001', 2013, 2, '1122.01', 0.1)",
+         "insert into 凭证表 (xmid, 年份, 月份, 科目编码, 贷方) values ('0001', 2013, 2, '1122.01', 0.2)"});
+    ASSERT_NE(60.1 + 0.2, 60.3);
+    ASSERT_NE(0.1 + 0.2, 0.3);
+    lay_out(detail_keywords());
+    fill(true);
+    EXPECT_EQ(value("S8"), xl::Value::of_number(60.3));
+    EXPECT_EQ(value("H8"), xl::Value::of_number(0.3));  // 2月
+}
+
 TEST_F(DetailSheet, EachMonthlyPaperOfARunGetsItsOwnAccountsMonths) {
     sql({"insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 对应底稿文件, 长科目名)"
          " values ('0001', 'ab1', '其他', '借', 'ZC其他.xlsx', '\\其他')",

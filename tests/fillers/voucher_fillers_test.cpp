@@ -162,6 +162,52 @@ TEST_F(VoucherSheet, TheCutOffTestKeepsTheLinesThatTieWithTheFifteenth) {
                 ::testing::UnorderedElementsAre("并列1", "并列2", "并列3"));
 }
 
+// December's vouchers 1 to 26 numbered as exported ledgers number them,
+// entered out of order, voucher 20 with two lines: the latest 15 lines are
+// vouchers 26 down to 13, both lines of 20 among them, and a November
+// voucher never comes in.
+TEST_F(VoucherSheet, TheCutOffTestOrdersPrefixedPlainAndPaddedNumbersNaturally) {
+    const struct {
+        const char* kind;
+        std::string (*number)(int);
+    } cases[] = {
+        {"prefixed", [](int n) { return "记-" + std::string(n < 10 ? "000" : "00") + std::to_string(n); }},
+        {"prefixed unpadded", [](int n) { return "转-" + std::to_string(n); }},
+        {"plain", [](int n) { return std::to_string(n); }},
+        {"padded", [](int n) { return std::string(n < 10 ? "000" : "00") + std::to_string(n); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        sql({"delete from 凭证表"});
+        line("ZB", 2013, 11, c.number(99), false, "11月99号");
+        for (int n : {3, 26, 9, 10, 1, 20, 13, 12, 25, 2, 11, 19, 21, 14, 24, 15, 4, 16, 22, 8, 17, 23, 5, 18, 6, 7})
+            line("ZB", 2013, 12, c.number(n), false, std::to_string(n) + "号");
+        line("ZB", 2013, 12, c.number(20), false, "20号第二行");
+        sheet().rows(1, 100).remove();
+        lay_out(kKeywords);
+        fill<engine::MDBto_cuteoffsheet>();
+        std::vector<std::string> expected;
+        for (int n = 26; n >= 13; --n) {
+            expected.push_back(std::to_string(n) + "号");
+            if (n == 20) expected.push_back("20号第二行");
+        }
+        EXPECT_THAT(summaries(), ElementsAreArray(expected));
+        EXPECT_EQ(text("C8"), c.number(26));
+    }
+}
+
+// A prefix is ordered before the number: "收-" vouchers and "记-" vouchers
+// of the month each keep their own run.
+TEST_F(VoucherSheet, TheCutOffTestRanksTheTextBeforeTheNumberFirst) {
+    line("ZB", 2013, 12, "记-9", false, "记9");
+    line("ZB", 2013, 12, "收-3", false, "收3");
+    line("ZB", 2013, 12, "记-10", false, "记10");
+    line("ZB", 2013, 12, "收-12", false, "收12");
+    lay_out(kKeywords);
+    fill<engine::MDBto_cuteoffsheet>();
+    EXPECT_THAT(summaries(), ElementsAre("记10", "记9", "收12", "收3"));
+}
+
 TEST_F(VoucherSheet, ACutOffTemplateWithoutAnAccountNameKeywordStillGetsItsLines) {
     std::vector<std::string> keywords = kKeywords;
     keywords[4] = "科目";

@@ -62,6 +62,18 @@ TEST_F(TableModel, AnEditedRowThatMovesInTheSortKeepsTheViewsPlace) {
     EXPECT_EQ(current.row(), 3);
 }
 
+// The table was filled anew after the grid read it: an edit of a row that
+// is gone writes nothing, is told, and the row leaves the grid.
+TEST_F(TableModel, AnEditOfARowNoLongerInTheTableFailsAndIsTold) {
+    sql({"delete from 项目对应关系 where 代码='1122'"});
+    EXPECT_THROW(model.post_row(2, {{"底稿名称", jet::Value("新底稿甲")}}), jet::Error);
+    EXPECT_EQ(texts(), (Rows{"1001", "1002", "2202"}));
+    sql({"delete from 项目对应关系 where 代码='1002'"});
+    EXPECT_FALSE(model.setData(at(1, 1), "新底稿乙"));
+    EXPECT_EQ(boxes(), Rows{"plain: 数据库中已没有这一行，修改未保存。"});
+    EXPECT_EQ(values("select count(*) from 项目对应关系 where 底稿名称 in ('新底稿甲', '新底稿乙')"), Rows{"0"});
+}
+
 TEST_F(TableModel, FiltersKeepTheirTextAcrossAReopen) {
     model.set_filter("代码 like " + jet::quoted_literal("%" + jet::like_literal("2") + "%"));
     model.set_filtered(true);

@@ -75,7 +75,7 @@ TEST_F(QueryModelTest, HeaderSortAlternatesPerColumnAndKeepsTheRowsStatement) {
 
 TEST_F(QueryModelTest, PostsByIdAndTheGridEditsOnlyItsEditableFields) {
     model.set_columns("科目编码,摘要");
-    model.set_editable({"摘要"});
+    model.set_editable({"摘要"}, "改不了");
     EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model.setData(model.index(0, 0), "9999"));
     EXPECT_TRUE(model.setData(model.index(1, 1), "改过"));
@@ -87,6 +87,21 @@ TEST_F(QueryModelTest, PostsByIdAndTheGridEditsOnlyItsEditableFields) {
     EXPECT_EQ(values("select 摘要 from 凭证表 where xmid='0009'"), Rows{"别家"});
     EXPECT_THROW(model.post(3, "摘要", "越界"), jet::Error);
     EXPECT_THROW(model.post(0, "没有的字段", "x"), jet::Error);
+}
+
+// The rows were read before the table was filled anew: a post that finds
+// no row of its id writes nothing and fails, through the grid with the
+// caller's message.
+TEST_F(QueryModelTest, APostWhoseRowIsGoneFailsAndKeepsTheValue) {
+    model.set_columns("科目编码,摘要");
+    model.set_editable({"摘要"}, "修改未能保存");
+    sql({"delete from 凭证表 where 科目编码='1001'",
+         "insert into 凭证表 (xmid, 科目编码, 摘要) values ('0001', '1001', '新导入')"});
+    EXPECT_THROW(model.post(1, "摘要", "改过"), jet::Error);
+    EXPECT_FALSE(model.setData(model.index(1, 1), "改过"));
+    EXPECT_EQ(boxes(), Rows{"plain: 修改未能保存"});
+    EXPECT_EQ(column_texts(1), (Rows{"存现", "取现", "收款"}));
+    EXPECT_EQ(values("select 摘要 from 凭证表 where 科目编码='1001'"), Rows{"新导入"});
 }
 
 TEST_F(QueryModelTest, AFailingSelectLeavesTheRowsHeld) {

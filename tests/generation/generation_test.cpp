@@ -5,8 +5,10 @@
 #include "generation_fixture.h"
 
 #include "engine/generation.h"
+#include "sheet_sums.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace generation_test {
 namespace {
@@ -84,6 +86,21 @@ TEST_F(Generation, AMissingTemplateIsToldAndTheNextPapersAreGenerated) {
     worker().GenerateSelected({"ZA货币资金.xlsx  >>借", "FD应付账款.xlsx  >>贷"});
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_TRUE(fs::exists(paper("FD应付账款.xlsx")));
+}
+
+TEST_F(Generation, ADamagedTemplateIsToldAsDamagedAndTheNextPapersAreGenerated) {
+    two_papers();
+    account("1001", "库存现金", "借", 100, "ZA货币资金.xlsx");
+    std::ofstream(templates / "ZA货币资金.xlsx", std::ios::binary) << "PK\x03\x04 cut short";
+    worker().GenerateAll();
+    ASSERT_EQ(shown().size(), 1u);
+    const std::string told = shown()[0];
+    EXPECT_EQ(told.substr(0, told.find("\n\r")), "底稿模板无法打开，本底稿未生成：工作簿“" +
+                                                     (templates / "ZA货币资金.xlsx").string() +
+                                                     "”已损坏或不是 Excel 工作簿，无法打开。");
+    EXPECT_TRUE(fs::exists(paper("ZD应收账款.xlsx")));
+    EXPECT_TRUE(fs::exists(paper("FD应付账款.xlsx")));
+    EXPECT_FALSE(fs::exists(paper("ZA货币资金.xlsx")));
 }
 
 TEST_F(Generation, AWorkbookOfThePapersNameOpenIsToldOnceAndLeftAlone) {
@@ -220,6 +237,55 @@ TEST_F(Generation, ThePaperListShowsEachPapersStoredDirection) {
     EXPECT_EQ(lines, (std::vector<std::string>{"FD应付账款.xlsx  >>贷", "zz备抵.xlsx  >>贷", "应收账款.xlsx  >>借"}));
     EXPECT_EQ(engine::PaperOfLine(lines[2]), "应收账款.xlsx");
     EXPECT_EQ(engine::PaperOfLine("  某底稿.xlsx   >>借"), "某底稿.xlsx");
+}
+
+// An asset with its contra accounts: the principal account (the lowest
+// first-level code) gives the paper its side, however the sides are written.
+class ContraAccounts : public Generation {
+protected:
+    struct Book {
+        const char* side_of_asset;
+        const char* side_of_contra;
+    };
+    // The balance rows say 借 and 贷; the mapping rows as the book says.
+    void books(const Book& book) {
+        account("1601", "固定资产", "借", 1200, "ZO固定资产.xlsx");
+        account("1602", "累计折旧", "贷", 400, "ZO固定资产.xlsx");
+        account("1603", "固定资产减值准备", "贷", 50, "ZO固定资产.xlsx");
+        account("1701", "无形资产", "借", 500, "ZQ无形资产.xlsx");
+        account("1702", "累计摊销", "贷", 150, "ZQ无形资产.xlsx");
+        account("1703", "无形资产减值准备", "贷", 10, "ZQ无形资产.xlsx");
+        sql({"update 项目对应关系 set 借贷方向='" + std::string(book.side_of_asset) + "' where 代码 in ('1601','1701')",
+             "update 项目对应关系 set 借贷方向='" + std::string(book.side_of_contra) + "' where 代码 in ('1602','1702')"});
+        make_template("ZO固定资产.xlsx", {"审定表"});
+        make_template("ZQ无形资产.xlsx", {"审定表"});
+    }
+    // The unaudited and audited closing totals of a paper's 审定表: three
+    // rows from row 8, the totals two rows under the last.
+    std::pair<double, double> totals(const std::string& name) {
+        sheet_sums::Evaluator sums(open_paper(name).sheets().item("审定表"));
+        return {sums.cell(kFirstRow + 4, 4), sums.cell(kFirstRow + 4, 5)};
+    }
+};
+
+TEST_F(ContraAccounts, BothGeneratorsGiveTheAssetPapersAPositiveTotal) {
+    const Book cases[] = {{"借", "贷"}, {"借方", "贷方"}, {"借", "平"}, {"平", "贷"}, {" ", "贷"}};
+    for (const Book& book : cases) {
+        SCOPED_TRACE(std::string(book.side_of_asset) + "/" + book.side_of_contra);
+        sql({"delete from DG7", "delete from 项目对应关系", "delete from dgfileinfo"});
+        books(book);
+        std::vector<std::string> lines = worker().PaperList();
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, (std::vector<std::string>{"ZO固定资产.xlsx  >>借", "ZQ无形资产.xlsx  >>借"}));
+        for (const bool all : {true, false}) {
+            reader.workbooks().close_all();
+            if (all) worker().GenerateAll();
+            else worker().GenerateSelected(lines);
+            EXPECT_EQ(totals("ZO固定资产.xlsx"), std::pair(750.0, 750.0)) << (all ? "all" : "selected");
+            EXPECT_EQ(totals("ZQ无形资产.xlsx"), std::pair(340.0, 340.0)) << (all ? "all" : "selected");
+        }
+        reader.workbooks().close_all();
+    }
 }
 
 TEST_F(Generation, SheetExistsComparesTheTrimmedSheetNameExactly) {

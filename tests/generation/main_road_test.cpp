@@ -7,6 +7,7 @@
 #include "demo_ledger.h"
 #include "engine/sheet_fillers.h"
 #include "engine/sheet_helpers.h"
+#include "sheet_sums.h"
 #include "text/text.h"
 #include "xl/xl.h"
 
@@ -20,6 +21,14 @@ namespace {
 
 using engine::AccountColumn;
 using engine::VoucherColumn;
+
+// 第四步's header, filled in, and its confirmation.
+const std::string kConfirmHeader =
+    "form \"fminfo\" set \"cbbbzr\" \"张审计\"\n"
+    "form \"fminfo\" set \"edtbzrq\" \"2024-03-10\"\n"
+    "form \"fminfo\" set \"cbbfhr\" \"李复核\"\n"
+    "form \"fminfo\" set \"edtfhrq\" \"2024-03-15\"\n"
+    "form \"fminfo\" press \"Button2\"\n";
 
 constexpr const char* kPlaceholders[] = {"单位单位单位单位单位单位单位单", "pmqpmq", "abcabc", "1999-10-10",
                                          "1999-11-11", "1997年12月31日", "1997年01月—1997年12月"};
@@ -56,6 +65,8 @@ std::vector<std::string> filled(xl::Worksheet& sheet, int column) {
 }
 
 TEST_F(MainRoad, EveryPaperIsGeneratedFromTheDemonstrationBooks) {
+    // The trial-balance and statements workbooks of the add-in folder.
+    fs::copy(fs::path(WPFORGE_ADDIN_DIR) / "模板", folder / "模板", fs::copy_options::recursive);
     const demo::Ledger ledger = demo::make_ledger({});
     {
         xl::Application scratch;
@@ -81,14 +92,12 @@ TEST_F(MainRoad, EveryPaperIsGeneratedFromTheDemonstrationBooks) {
         "sheet \"凭证表\"\ncell \"A2\"\npaste \"" + (folder / "vouchers.tsv").string() + "\"\n"
         "answer yes\nanswer yes\n"
         "click ribbon \"" + group + "导入七列科目余额表及凭证表入数据库\"\n"
-        "form \"fminfo\" set \"cbbbzr\" \"张审计\"\n"
-        "form \"fminfo\" set \"edtbzrq\" \"2024-03-10\"\n"
-        "form \"fminfo\" set \"cbbfhr\" \"李复核\"\n"
-        "form \"fminfo\" set \"edtfhrq\" \"2024-03-15\"\n"
-        "form \"fminfo\" press \"Button2\"\n"
+        + kConfirmHeader +
         "click ribbon \"" + group + "第四步  建立科目与底稿对应关系\"\n"
         "click ribbon \"" + group + "第五步 抽凭\"\n"
-        "click ribbon \"" + group + "生成全部科目的底稿\"\n");
+        "click ribbon \"" + group + "生成全部科目的底稿\"\n"
+        "click ribbon \"" + group + "报表及试算平衡表/试算平衡表\"\n"
+        "save\n");
     ASSERT_EQ(out.find("failed:"), std::string::npos) << out;
     for (const char* failure : {"message error", "error:", "出错", "意外错误", "不存在", "失败"})
         EXPECT_EQ(out.find(failure), std::string::npos) << failure << "\n" << out;
@@ -105,9 +114,23 @@ TEST_F(MainRoad, EveryPaperIsGeneratedFromTheDemonstrationBooks) {
         credit[a.code] = double(a.credit) / 100;
     }
 
+    xl::Application reader;
+    {
+        // The trial balance balances, its contra accounts deducted from
+        // their assets: 差额 is 0 at closing (C) and at opening (I).
+        xl::Workbook& trial = reader.workbooks().open(project() / "试算平衡表.xlsm");
+        sheet_sums::Evaluator sums(trial.sheets().item("平衡表"));
+        EXPECT_EQ(trial.sheets().item("平衡表").cells(73, 2).value().to_string(), "差额（资产总计减负债和所有者权益总计）");
+        EXPECT_EQ(sums.cell("C73"), 0);
+        EXPECT_EQ(sums.cell("I73"), 0);
+        double assets = 0;
+        for (const demo::Account& a : ledger.accounts)
+            if (a.code.size() == 4 && a.code[0] == '1') assets += (a.debit_side ? 1 : -1) * double(a.closing()) / 100;
+        EXPECT_NEAR(sums.cell("C46"), assets, 0.005);
+        trial.close();
+    }
     const auto papers = rows(db(), "select 底稿名称, 借贷方向 from A对应底稿");
     ASSERT_GE(papers.size(), 20u);
-    xl::Application reader;
     for (const auto& paper_row : papers) {
         const std::string& paper = paper_row[0];
         const std::string& direction = paper_row[1];
@@ -186,6 +209,91 @@ TEST_F(MainRoad, EveryPaperIsGeneratedFromTheDemonstrationBooks) {
                     << book.sheets().item(s).name() << ": " << placeholder;
         EXPECT_NE(audited.range("A1:Z4").find(kDemoUnit), std::nullopt);
         book.close();
+    }
+}
+
+// The total that a filler wrote under a column: the first SUMIF formula
+// below the keyword row, computed from the sheet's cells.
+double written_total(xl::Worksheet& sheet, int column) {
+    const int h = engine::pmqEXCEL::FindHeaderRow(sheet);
+    const int last = engine::LastUsedRow(sheet);
+    for (int r = h + 1; r <= last; ++r)
+        if (sheet.cells(r, column).formula().rfind("=sumif(", 0) == 0) return sheet_sums::Evaluator(sheet).cell(r, column);
+    ADD_FAILURE() << sheet.name() << ": no total in column " << column;
+    return 0;
+}
+
+// 1122 应收账款 of the demonstration books expanded into its customers in
+// 第四步, confirmed with and without 重置对应关系 first: every paper's
+// 审定表, 明细表 and the balance table still agree, and the customers'
+// voucher lines stay on the paper.
+TEST_F(MainRoad, ExpandingAnAccountKeepsEveryPaperInAgreement) {
+    const demo::Ledger ledger = demo::make_ledger({});
+    demo::write_workbook(ledger, folder / "演示账套.xlsx");
+    std::map<std::string, const demo::Account*> first_level;
+    for (const demo::Account& a : ledger.accounts)
+        if (a.code.size() == 4) first_level[a.code] = &a;
+    const std::string tab = "余额表生成审计底稿/";
+    const std::string group = tab + kDemoUnit + "/";
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "expanded and reset" : "expanded");
+        const std::string name = reset ? "重置项目" : "展开项目";
+        const fs::path db = projects() / name / "dg.mdb";
+        const std::string out = run(
+            "open \"" + (folder / "演示账套.xlsx").string() + "\"\n"
+            "form \"fmadddw\" set \"edtxm\" \"" + name + "\"\n"
+            "form \"fmadddw\" set \"edtdw\" \"" + std::string(kDemoUnit) + "\"\n"
+            "form \"fmadddw\" press \"btn1\"\n"
+            "click ribbon \"" + tab + "科目余额表生成审计底稿/建立新项目\"\n"
+            "answer yes\nanswer yes\n"
+            "click ribbon \"" + group + "导入七列科目余额表及凭证表入数据库\"\n"
+            "form \"fminfo\" select \"EjunDBGrid1\" \"1122\"\n"
+            "form \"fminfo\" press \"Button1\"\n" +
+            std::string(reset ? "form \"fminfo\" press \"btn1\"\n" : "") +
+            kConfirmHeader +
+            "click ribbon \"" + group + "第四步  建立科目与底稿对应关系\"\n"
+            "click ribbon \"" + group + "生成全部科目的底稿\"\n");
+        ASSERT_EQ(out.find("failed:"), std::string::npos) << out;
+        ASSERT_EQ(rows(db, "select count(*) from 项目对应关系 where 代码='1122' and 明细代码<>''")[0][0], "24") << out;
+
+        xl::Application reader;
+        const auto papers = rows(db, "select 底稿名称, 借贷方向 from A对应底稿");
+        ASSERT_GE(papers.size(), 20u);
+        for (const auto& paper_row : papers) {
+            const std::string& paper = paper_row[0];
+            SCOPED_TRACE(paper);
+            xl::Workbook& book = reader.workbooks().open(projects() / name / paper);
+            xl::Worksheet& audited = book.sheets().item("审定表");
+            const auto map = engine::MDBto_SDBsheet::MapHeaders(audited, engine::pmqEXCEL::FindHeaderRow(audited),
+                                                               engine::LastUsedColumn(audited));
+            xl::Worksheet& detail = book.sheets().item("明细表");
+            const auto dmap = engine::MDBto_MXBsheet::MapHeaders(detail, engine::pmqEXCEL::FindHeaderRow(detail),
+                                                                engine::LastUsedColumn(detail));
+            if (map[AccountColumn::未审期末数] > 0) {
+                // The balance table: the paper's first-level accounts, signed by the paper's side.
+                double balance = 0;
+                for (const auto& r : rows(db, "select distinct 代码 from 项目对应关系 where 底稿名称=:p", {{"p", paper}})) {
+                    const demo::Account& a = *first_level.at(r[0]);
+                    balance += (a.side() == paper_row[1] ? 1 : -1) * double(a.closing()) / 100;
+                }
+                const double audited_total = written_total(audited, map[AccountColumn::未审期末数]);
+                EXPECT_NEAR(audited_total, balance, 0.005);
+                ASSERT_GT(dmap[AccountColumn::未审期末数], 0);
+                EXPECT_NEAR(written_total(detail, dmap[AccountColumn::未审期末数]), audited_total, 0.005);
+            } else {
+                ASSERT_GT(dmap[AccountColumn::未审贷方发生], 0);
+                EXPECT_NEAR(written_total(detail, dmap[AccountColumn::未审贷方发生]),
+                            written_total(audited, map[AccountColumn::未审发生]), 0.005);
+            }
+            book.close();
+        }
+        // The customers' lines are still the paper's: its cut-off test is full.
+        xl::Workbook& receivables = reader.workbooks().open(projects() / name / "ZD应收账款.xlsx");
+        xl::Worksheet& cutoff = receivables.sheets().item("截止测试");
+        const auto omap = engine::MDBto_checksheet::MapHeaders(cutoff, engine::pmqEXCEL::FindHeaderRow(cutoff),
+                                                               engine::LastUsedColumn(cutoff));
+        EXPECT_GE(filled(cutoff, omap[VoucherColumn::凭证编号]).size(), 15u);
+        receivables.close();
     }
 }
 

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <functional>
 
@@ -31,6 +36,24 @@ protected:
 
     static void press(QDialog& dialog, const char* button) { dialog.findChild<QPushButton*>(button)->click(); }
 
+    // A left click on the item's tick box, as the user gives it.
+    static void click_box(QListWidget& list, int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.rect = list.visualItemRect(list.item(row));
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        const QPointF at = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list).center();
+        // A mouse of the test's own: the application's primary one would
+        // outlive the test program's application at exit.
+        const QPointingDevice mouse(QStringLiteral("test mouse"), 1, QInputDevice::DeviceType::Mouse,
+                                    QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier, &mouse);
+            QApplication::sendEvent(list.viewport(), &event);
+        }
+    }
+
     const std::vector<std::string> lines = {"ZA货币资金.xlsx  >>借", "FD应付账款.xlsx  >>贷", "SA营业收入.xlsx  >>贷"};
     std::shared_ptr<ui::ScriptedServices> messages = std::make_shared<ui::ScriptedServices>();
     ui::ServicesScope scope{messages};
@@ -44,6 +67,22 @@ TEST_F(SelectDialog, OkHandsBackTheTickedLinesInListOrder) {
         press(dialog, "btn1");
     });
     EXPECT_EQ(picked, (std::vector<std::string>{lines[0], lines[2]}));
+}
+
+// One click ticks a paper and a second one unticks it: the box has no grey
+// state that looks chosen and is not generated.
+TEST_F(SelectDialog, OneClickOnABoxTicksItAndASecondUnticksIt) {
+    std::vector<Qt::CheckState> seen;
+    const auto picked = pick(lines, [&](QListWidget& list, QDialog& dialog) {
+        click_box(list, 0);
+        seen.push_back(list.item(0)->checkState());
+        click_box(list, 2);
+        click_box(list, 2);
+        seen.push_back(list.item(2)->checkState());
+        press(dialog, "btn1");
+    });
+    EXPECT_EQ(seen, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked}));
+    EXPECT_EQ(picked, (std::vector<std::string>{lines[0]}));
 }
 
 TEST_F(SelectDialog, ClosingTheWindowHandsBackNothing) {

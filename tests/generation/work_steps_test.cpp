@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 
 namespace generation_batch {
 namespace {
@@ -15,6 +16,7 @@ namespace {
 constexpr const char* kTab = "余额表生成审计底稿/";
 constexpr const char* kBar = "Custom 1/科目余额表生成审计工作底稿/";
 constexpr const char* kNoProject = "没有选择建好的项目，请确定！";
+constexpr const char* kNoDatabase = "对不起，对应的数据库不存在，无法处理数据，请检查项目建立是否正确！";
 
 std::string ribbon(const std::string& group, const std::string& control) {
     return "click ribbon \"" + std::string(kTab) + group + "/" + control + "\"\n";
@@ -23,6 +25,12 @@ std::string first_group(const std::string& control) { return ribbon("科目余�
 std::string bar(const std::string& item) { return "click bar \"" + std::string(kBar) + item + "\"\n"; }
 
 bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+
+std::size_t count(const std::string& out, const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+}
 
 class WorkSteps : public GenerationBatch {
 protected:
@@ -135,6 +143,63 @@ TEST_F(WorkSteps, WithoutAProjectNothingIsGeneratedOrSampledAndNoFolderOpened) {
         EXPECT_TRUE(has(out, kNoProject)) << out;
         EXPECT_FALSE(has(out, "抽凭完毕")) << out;
         EXPECT_FALSE(has(out, "message error")) << out;
+    }
+    EXPECT_TRUE(desktop->requests().empty());
+}
+
+// Started inside a project's folder with no project open: no command takes
+// dg.mdb of the current folder. Each says there is no project or no
+// database, opens no window on it, and every file of the folder stays as it
+// was.
+TEST_F(WorkSteps, WithoutAProjectNoCommandUsesTheDatabaseOfTheCurrentFolder) {
+    add_project("0001", "甲项目", false);
+    const fs::path dir = projects() / "甲项目";
+    {
+        jet::Connection connection;
+        connection.open("Data Source=" + (dir / "dg.mdb").string() + ";");
+        for (const char* sql : {"insert into DG7 (xmid, 代码, 科目名称) values ('0001', '1001', '库存现金')",
+                                "insert into 凭证表 (xmid, 科目编码, 借方, 抽凭标志) values ('0001', '1001', 5, true)",
+                                "insert into 抽凭表 (借方, 抽凭标志) values (5, true)"})
+            connection.execute(sql);
+    }
+    const std::string workbook = demo_workbook();
+    const std::string yes_twice = "answer yes\nanswer yes\n";
+    const std::string clicks[] = {
+        bar("    填列底稿表头信息"),
+        first_group("第四步  建立科目与底稿对应关系"),
+        first_group("第五步 抽凭"),
+        first_group("生成全部科目的底稿"),
+        first_group("生成选定科目的底稿"),
+        bar("    生成全部科目的底稿"),
+        bar("    选定部分科目生成底稿"),
+        yes_twice + first_group("开发者测试接口"),
+        first_group("试算平衡表"),
+        ribbon("凭证抽查与现金流量表", "编制现金流量表"),
+        workbook + yes_twice + first_group("导入七列科目余额表及凭证表入数据库"),
+        workbook + yes_twice + first_group("导入九列科目余额表及凭证表入数据库"),
+        workbook + yes_twice + first_group("导入鼎信诺数据"),
+    };
+    const auto files = [&] {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            found[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return found;
+    };
+    const auto before = files();
+    struct InFolder {
+        fs::path started = fs::current_path();
+        explicit InFolder(const fs::path& dir) { fs::current_path(dir); }
+        ~InFolder() { fs::current_path(started); }
+    } in_project_folder(dir);
+    for (const std::string& click : clicks) {
+        SCOPED_TRACE(click);
+        const std::string out = run(click);
+        EXPECT_TRUE(has(out, kNoProject) || has(out, kNoDatabase)) << out;
+        // No window but the open dialog, which is cancelled.
+        EXPECT_EQ(count(out, "message form "), count(out, "message form \"打开审计项目\" \"fmopendw\"")) << out;
+        EXPECT_TRUE(files() == before) << out;
     }
     EXPECT_TRUE(desktop->requests().empty());
 }

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <fstream>
 #include <sstream>
 
 #include "batch.h"
@@ -111,6 +112,16 @@ TEST_F(HostBatch, FileCommandsAskThroughTheQueuedAnswers) {
               std::string::npos)
         << out;
     EXPECT_TRUE(fs::exists(saved));
+}
+
+// The host's own file commands tell their failures in Chinese, in the
+// error box.
+TEST_F(HostBatch, AWorkbookThatCannotBeOpenedIsToldInChinese) {
+    const fs::path damaged = dir / "FD应付账款.xlsx";
+    std::ofstream(damaged, std::ios::binary) << "PK\x03\x04 cut short";
+    const std::string out = run("answer open \"" + damaged.string() + "\"\nclick ribbon \"文件/文件/打开\"\n");
+    EXPECT_NE(out.find("message error \"\" \"工作簿已损坏或不是 Excel 工作簿，无法打开。"), std::string::npos) << out;
+    EXPECT_NE(out.find(damaged.string()), std::string::npos) << out;
 }
 
 TEST_F(HostBatch, FillsAFormByObjectNamesAndPressesItsButton) {

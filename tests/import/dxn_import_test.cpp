@@ -99,6 +99,41 @@ TEST_F(DxnImport, AFailedCopyLeavesTheProjectAsItWasAndSaysSo) {
     EXPECT_EQ(kmlen_stored(), "");  // never stored
 }
 
+// Blanks around a sheet's name and its letter case do not matter: the sheet
+// the import tests for is the sheet it copies.
+TEST_F(DxnImport, ASheetNamedWithBlanksAroundItIsTheSheetCopied) {
+    for (const auto& [sheet, named] : {std::pair{"dxnpzb", " dxnpzb "}, {"dxnkmyeb", " DXNKMYEB "}}) {
+        SCOPED_TRACE(named);
+        book->sheets()[sheet].set_name(named);
+        run_sql(db, {"delete from DG7", "delete from 凭证表", "insert into 凭证表 (xmid, 科目编码) values ('0001', '旧')"});
+        messages->clear_log();
+        ASSERT_TRUE(import());
+        EXPECT_EQ(shown(), (std::vector<std::string>{kImported}));
+        EXPECT_EQ(rows("select 科目编码 from 凭证表 order by id"), (std::vector<std::string>{"1122", "1002", "220201"}));
+        EXPECT_EQ(rows("select count(*) from DG7"), (std::vector<std::string>{"5"}));
+        EXPECT_EQ(book->sheets().count(), 5) << "no sheet added for the copy";
+        book->sheets()[named].set_name(sheet);
+    }
+}
+
+// A voucher or balance sheet that gives no row would leave the project
+// without its vouchers or balances: the import fails and says why.
+TEST_F(DxnImport, ASheetWithoutRowsFailsTheImportAndKeepsTheProject) {
+    run_sql(db, {"insert into DG7 (xmid, 代码) values ('0001', '旧')",
+                 "insert into 凭证表 (xmid, 科目编码) values ('0001', '旧')"});
+    // The vouchers emptied first, then the balances too.
+    for (const auto& [sheet, named] : {std::pair{"dxnpzb", "DXNpzb"}, {"dxnkmyeb", "dxnkmyeb"}}) {
+        SCOPED_TRACE(sheet);
+        book->sheets()[sheet].range("A2:Z100").entire_row().remove();
+        messages->clear_log();
+        EXPECT_FALSE(import());
+        EXPECT_EQ(shown(), (std::vector<std::string>{"数据导入失败，项目数据库保持导入前的内容。\n\r工作表【" +
+                                                     std::string(named) + "】中没有读到数据行。"}));
+        EXPECT_EQ(rows("select 代码 from DG7"), (std::vector<std::string>{"旧"}));
+        EXPECT_EQ(rows("select 科目编码 from 凭证表"), (std::vector<std::string>{"旧"}));
+    }
+}
+
 TEST_F(DxnImport, WithoutTheBalanceSheetNothingIsImported) {
     book->sheets()["dxnkmyeb"].set_name("余额表");
     run_sql(db, {"insert into DG7 (xmid, 代码) values ('0001', '旧')"});

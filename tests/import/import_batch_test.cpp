@@ -5,6 +5,7 @@
 
 #include "../host/batch_run.h"
 #include "addin_fixture.h"
+#include "xl/xl.h"
 
 #include <cstdlib>
 
@@ -230,6 +231,65 @@ TEST_F(ImportBatch, ExportSheetsPastedAndImported) {
     EXPECT_EQ(db("select 年份 & '|' & 月份 & '|' & 全凭证号 & '|' & 一级名称 from 凭证表 order by 凭证编号"),
               (Rows{"2023|3| 2023_3_记15|银行存款", "2023|3| 2023_3_转账8|主营业务收入"}));
     EXPECT_EQ(kmlen_stored(), "4");
+}
+
+// Rows laid out from A1, their cells separated by "|", as texts.
+void lay_out(xl::Worksheet& sheet, const Rows& rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        int column = 0;
+        for (std::size_t at = 0, bar = 0; bar != std::string::npos; at = bar + 1) {
+            bar = rows[r].find('|', at);
+            sheet.cells(int(r) + 1, ++column).set_value(xl::Value::of_text(rows[r].substr(at, bar - at)));
+        }
+    }
+}
+
+// An export workbook whose voucher sheet is named with blanks around it:
+// the import copies that sheet's rows; without a row it fails, says why and
+// the project keeps its vouchers.
+TEST_F(ImportBatch, AnExportVoucherSheetNamedWithBlanksIsImportedAndAnEmptyOneFails) {
+    struct Case {
+        Rows lines;  // 记账时间, 会计年, 会计月, 凭证种类, 凭证编号, 编号, 科目编号, 科目名称, 业务说明, 借方, 贷方
+        std::string told;
+        Rows vouchers;
+    };
+    const Case cases[] = {
+        {{"2023-3-5|2023|3|记|15|1|1001|库存现金|收款|900|0", "2023-3-31|2023|3|转账|8|1|6001|主营业务收入|结转|0|900"},
+         "message info \"提示\" \"数据已成功导入至数据库！\"\n",
+         {"1001", "6001"}},
+        {{},
+         "message info \"提示\" \"数据导入失败，项目数据库保持导入前的内容。\\n\\r工作表【DXNpzb】中没有读到数据行。\"\n",
+         {"旧"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.size());
+        addin_test::run_sql(projects() / "甲项目" / "dg.mdb",
+                            {"delete from 凭证表", "insert into 凭证表 (xmid, 科目编码) values ('0001', '旧')"});
+        const fs::path book = folder / "导出.xlsx";
+        {
+            xl::Application writer;
+            xl::Workbook& made = writer.workbooks().add();
+            xl::Worksheet& accounts = made.sheets()[1];
+            accounts.set_name("dxnkmyeb");
+            lay_out(accounts, {"科目编号|科目名称|借贷方向|账面期初数|账面借方发生额|账面贷方发生额|账面期末数",
+                               "1001|库存现金|借|1000|900|0|1900", "1002|银行存款|借|500|0|0|500",
+                               "1122|应收账款|借|300|0|0|300", "6001|主营业务收入|贷|0|0|900|900"});
+            xl::Worksheet& vouchers = made.sheets().add_after(accounts);
+            vouchers.set_name(" dxnpzb ");
+            Rows lines = {"记账时间|会计年|会计月|凭证种类|凭证编号|编号|科目编号|科目名称|业务说明|借方发生额|贷方发生额"};
+            lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+            lay_out(vouchers, lines);
+            made.save_as(book);
+        }
+        const std::string out = run(kOpenProject + "open \"" + book.string() + "\"\nanswer yes\nanswer yes\nclick ribbon \"" +
+                                    kGroup + "导入鼎信诺数据\"\n");
+        EXPECT_EQ(out, kProjectOpened +
+                           "message yes_no \"附注提示\" \"您确认将数据导入账套 [0001 甲项目]，您继续吗？\"\n"
+                           "message yes_no \"附注提示\" \"本操作将删除项目的原有数据，您继续吗？\"\n" +
+                           c.told + "message plain \"\" \"用时约：…\"\n");
+        EXPECT_EQ(db("select 科目编码 from 凭证表 order by id"), c.vouchers);
+        fs::remove(book);
+    }
 }
 
 }  // namespace

@@ -43,6 +43,17 @@ TEST_F(LedgerStartUp, ShowsTheBusyProjectsGeneralLedgerMemoAndWorkbooks) {
     EXPECT_EQ(boxes(), Rows{});
 }
 
+TEST_F(LedgerStartUp, TheFileListHidesLockFilesAndWhatUnfinishedSavesLeft) {
+    for (const char* name : {"货币资金.xlsx", ".~lock.货币资金.xlsx#", "~$货币资金.xlsx", "FD应付账款.xlsx.~3678160275",
+                             "FD应付账款.xlsx.~3678160275.xlsQ1w", "底稿.xls"})
+        write_file(folder / name, "x");
+    open_window();
+    auto& files = w<QListWidget>("fllst1");
+    Rows listed;
+    for (int i = 0; i < files.count(); ++i) listed.push_back(files.item(i)->text().toStdString());
+    EXPECT_EQ(listed, (Rows{"底稿.xls", "货币资金.xlsx"}));
+}
+
 // Started while the add-in imports into its project, the program shows the
 // books as they were and no lock error; the import then ends as usual.
 TEST_F(LedgerStartUp, StartedDuringAnImportShowsTheBooksAsTheyWere) {
@@ -107,6 +118,7 @@ TEST_F(LedgerStartUp, AMissingProjectListReachesTheErrorBox) {
     open_window();
     ASSERT_FALSE(messages->log().empty());
     EXPECT_EQ(messages->log().front().kind, ui::Kind::error);
+    EXPECT_EQ(messages->log().front().text, "找不到数据库文件“" + (home / "dginfo.mdb").string() + "”，请检查文件是否还在。");
     EXPECT_EQ(grid("ejunkmyeb").model()->rowCount(), 0);
     EXPECT_EQ(text("lblid"), "");
 }
@@ -167,19 +179,47 @@ TEST_F(LedgerProjectSwitch, CancellingTakesTheProjectTheAddinMadeCurrent) {
     EXPECT_EQ(column_texts(grid("ejunkmyeb"), 0), Rows{"2202"});
 }
 
-TEST_F(LedgerProjectSwitch, ToAProjectWithoutDatabaseTellsAndShowsNothing) {
-    open_window();
-    fs::remove(second / "dg.mdb");
-    run_sql(home / "dginfo.mdb", {"update 底稿单位 set kmlen=4 where xmid='0002'"});
-    messages->on_form("fmopendw", [](QDialog& form) {
-        auto& list = child<QTableView>(form, "dbgrid2");
-        list.setCurrentIndex(list.model()->index(1, 0));
-        child<QPushButton>(form, "btn1").click();
-    });
-    window->btn8Click();
-    EXPECT_EQ(boxes(), Rows{kNoDatabase});
-    EXPECT_EQ(window->project_id(), "0002");
-    EXPECT_EQ(grid("ejunkmyeb").model()->rowCount(), 0);
+// A switch that cannot finish says why and leaves the project on show, its
+// memo (with what the user typed) and the busy mark as they were, so 保存
+// still writes the memo to the project it belongs to.
+TEST_F(LedgerProjectSwitch, AFailedSwitchLeavesWindowMarkAndMemoAsTheyWere) {
+    const struct {
+        const char* name;
+        const char* database;  // project 0002's dg.mdb, none: missing
+        ui::Kind kind;
+        std::string told;
+    } cases[] = {
+        {"no database", nullptr, ui::Kind::info, "数据库不存在，或者项目建立错误 "},
+        {"damaged database", "not a database at all", ui::Kind::error,
+         "切换账套没有完成，仍显示项目“测试项目”。\n\r项目“项目二”的数据库已损坏，无法打开。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(second / "dg.mdb");
+        if (c.database) write_file(second / "dg.mdb", c.database);
+        run_sql(home / "dginfo.mdb", {"update 底稿单位 set kmlen=4 where xmid='0002'"});
+        open_window();
+        messages->clear_log();
+        w<QPlainTextEdit>("mmo1").setPlainText("甲的新备忘");
+        messages->on_form("fmopendw", [](QDialog& form) {
+            auto& list = child<QTableView>(form, "dbgrid2");
+            list.setCurrentIndex(list.model()->index(1, 0));
+            child<QPushButton>(form, "btn1").click();
+        });
+        w<QPushButton>("btn8").click();
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(messages->log().back().kind, c.kind);
+        EXPECT_EQ(messages->log().back().text, c.told);
+        EXPECT_EQ(busy(), Rows{"0001"});
+        EXPECT_EQ(engine::curxminfo.xmid, "0001");
+        EXPECT_EQ(text("lblid"), "0001");
+        EXPECT_EQ(text("lblname"), "测试项目");
+        EXPECT_EQ(column_texts(grid("ejunkmyeb"), 0), (Rows{"1001", "1002", "1122", "2202"}));
+        EXPECT_EQ(w<QPlainTextEdit>("mmo1").toPlainText().toStdString(), "甲的新备忘");
+        w<QPushButton>("btn1").click();
+        EXPECT_EQ(registry_values("select 项目备注 from 底稿单位 order by xmid"), (Rows{"甲的新备忘", "乙的备忘"}));
+        run_sql(home / "dginfo.mdb", {"update 底稿单位 set 项目备注='第一行' where xmid='0001'"});
+    }
 }
 
 }  // namespace

@@ -115,6 +115,9 @@ TEST_F(LedgerWindow, AFailingStatementReachesTheErrorBoxAndTheHandlerStops) {
     double_click(grid("ejundbgrid2"), 1, 0);  // a row with an item: read from 项目凭证表
     ASSERT_FALSE(messages->log().empty());
     EXPECT_EQ(messages->log().back().kind, ui::Kind::error);
+    // Told in Chinese about the project on show, not in the database's words.
+    EXPECT_EQ(messages->log().back().text,
+              "项目“测试项目”的数据库中没有数据表“项目凭证表”，数据库可能不是本系统建立的或已损坏。");
     EXPECT_EQ(page("pgc1"), "当前科目明细账");
     EXPECT_EQ(column_of("ejunpzall", "摘要"), before);
 }

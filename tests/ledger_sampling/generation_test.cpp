@@ -5,6 +5,7 @@
 #include "ledger_fixture.h"
 
 #include "os/os.h"
+#include "sheet_sums.h"
 
 #include <gmock/gmock.h>
 
@@ -54,6 +55,20 @@ TEST_F(LedgerGenerationTest, ThePaperOfTheAccountLandsInTheProjectFolderAndIsOpe
     EXPECT_EQ(first_cell(kPaper, "明细表", 2), "库存现金");
     EXPECT_EQ(first_cell(kPaper, "检查情况表", 4), "摘要7");
     EXPECT_EQ(text::trim(open_paper(kPaper).sheets().item("审定表").range("A2").value().to_string()), "测试有限公司");
+}
+
+// Generated from the contra account's own row, the asset paper keeps the
+// side of its principal account: 1200 - 400 - 50.
+TEST_F(LedgerGenerationTest, AContraAccountsPaperTotalsOnItsAssetsSide) {
+    make_template("ZO固定资产.xlsx", {"审定表"});
+    account("1601", "固定资产", "借", 1200, "ZO固定资产.xlsx");
+    account("1602", "累计折旧", "贷", 400, "ZO固定资产.xlsx");
+    account("1603", "固定资产减值准备", "贷", 50, "ZO固定资产.xlsx");
+    generate(2);
+    EXPECT_THAT(boxes(), IsEmpty());
+    sheet_sums::Evaluator sums(open_paper("ZO固定资产.xlsx").sheets().item("审定表"));
+    EXPECT_EQ(sums.cell(kFirstRow + 4, 4), 750);
+    EXPECT_EQ(sums.cell(kFirstRow + 4, 5), 750);
 }
 
 TEST_F(LedgerGenerationTest, AMonthlyPaperGetsTheCreditOfEachMonth) {

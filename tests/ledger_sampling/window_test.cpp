@@ -165,6 +165,21 @@ TEST_F(SamplingPageTest, HandPickTogglesWhileTheSamplingPageIsShown) {
     EXPECT_THAT(boxes(), IsEmpty());
 }
 
+// The list was read before the vouchers were imported anew: its line is
+// no longer in the table, so the pick records nothing and says so, and the
+// list shows no tick.
+TEST_F(SamplingPageTest, HandPickOnALineNoLongerInTheTableFailsAndTicksNothing) {
+    pick_detail(1);
+    page("pgc2", "ts6");
+    sql({"delete from 凭证表"});
+    const long long imported = line("100101", 100);
+    forms_test::double_click(grid("ejunpzall"), 0, 0);
+    EXPECT_THAT(boxes(), ElementsAre("plain: 加入抽凭失败！"));
+    EXPECT_THAT(ids("select id from 凭证表 where 抽凭标志"), IsEmpty());
+    EXPECT_THAT(ids("select id from 凭证表"), ElementsAre(imported));
+    EXPECT_EQ(listed_flags(), 0);
+}
+
 TEST_F(SamplingPageTest, HandPickOnAnItemListWritesTheItemTable) {
     sql({"insert into 项目凭证表 (xmid, 科目编码, 项目核算代码, 借方, 贷方, 抽凭标志) values ('0001', '100103', 'K01', 5, 0, "
          "false)"});

@@ -7,6 +7,8 @@
 #include "addin/addin_module.h"
 #include "letters_fixture.h"
 
+#include <fstream>
+
 namespace {
 
 using letters_test::LettersTest;
@@ -82,10 +84,27 @@ TEST_F(LetterCommands, EachListOpensFromTheAddinFolderWithItsHint) {
     EXPECT_EQ(app.workbooks().count(), 4);
 }
 
-TEST_F(LetterCommands, AListThatCannotBeOpenedEndsTheCommandBeforeTheHint) {
-    click("adxRibbonTab1Controls0Controls6Controls1Click", folder);
-    EXPECT_EQ(app.workbooks().count(), 0);
-    EXPECT_TRUE(messages->log().empty());
+TEST_F(LetterCommands, AMissingOrDamagedListIsToldInsteadOfTheHint) {
+    const fs::path list = folder / "银行函证.xlsx";
+    const struct {
+        const char* name;
+        const char* bytes;  // the list's, none: missing
+        std::string told;   // the message's first line
+    } cases[] = {
+        {"missing", nullptr, "没有找到函证列表文件，请检查插件文件夹：" + list.string()},
+        {"damaged", "PK\x03\x04 cut short", "工作簿“" + list.string() + "”已损坏或不是 Excel 工作簿，无法打开。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages->clear_log();
+        if (c.bytes) std::ofstream(list, std::ios::binary) << c.bytes;
+        click("adxRibbonTab1Controls0Controls6Controls1Click", folder);
+        EXPECT_EQ(app.workbooks().count(), 0);
+        ASSERT_EQ(messages->log().size(), 1u);
+        EXPECT_EQ(messages->log()[0].kind, ui::Kind::info);
+        const std::string& text = messages->log()[0].text;
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.told);
+    }
 }
 
 TEST_F(LetterCommands, WithoutAWorkbookTheLetterCommandOnlySaysSo) {

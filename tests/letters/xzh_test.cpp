@@ -2,6 +2,7 @@
 // one letter per addressee, the list workbook left as the auditor had it.
 
 #include "addin/letters_xzh.h"
+#include "../doc/docx_fixture.h"
 #include "engine/debug_trace.h"
 #include "letters_fixture.h"
 #include "text/text.h"
@@ -42,6 +43,16 @@ void bank_template(doc::Builder& b) {
         .paragraph("借款：")
         .table({{"金额", "到期日"}, {"【借款.金额】", "【借款.到期日】"}, {}})
         .paragraph("结束【未知.项】【基本情况.空白项】");
+}
+
+// A table for the sheet 存款: its header row, the placeholder row and the
+// spare row, as the body of a package written by hand.
+std::string one_column_table() {
+    const auto cell = [](const std::string& text) {
+        return "<w:tc><w:p>" + (text.empty() ? std::string() : "<w:r><w:t>" + text + "</w:t></w:r>") + "</w:p></w:tc>";
+    };
+    return "<w:tbl><w:tr>" + cell("账号") + "</w:tr><w:tr>" + cell("【存款.账号】") + "</w:tr><w:tr>" + cell("") +
+           "</w:tr></w:tbl>";
 }
 
 class Letters : public LettersTest {
@@ -230,7 +241,9 @@ TEST_F(Letters, ATemplateThatCannotBeOpenedIsToldAndNothingIsWritten) {
     xl::Workbook& book = write_list("LIST.XLSX", {{"存款", {{"t"}, {"银行", "账号"}, {"甲银行", "'1"}}}});
     Udebug::WriteLog("earlier");
     generate(book);
-    EXPECT_EQ(message_texts(), std::vector<std::string>{"创建word对象失败！"});
+    ASSERT_EQ(message_texts().size(), 1u);
+    EXPECT_EQ(message_texts()[0].rfind("创建word对象失败！\n\r文档“" + (folder / "LIST.XLSX").string() + "”", 0), 0u)
+        << message_texts()[0];
     EXPECT_EQ(book.sheets().find("总表"), nullptr);
     EXPECT_FALSE(fs::exists(output()));
     // The trace was started afresh before the documents were opened.
@@ -238,6 +251,40 @@ TEST_F(Letters, ATemplateThatCannotBeOpenedIsToldAndNothingIsWritten) {
     std::stringstream held;
     held << trace.rdbuf();
     EXPECT_EQ(held.str(), "test:\r\n");
+}
+
+// A template as other programs write it: a main part and nothing else, no
+// styles part (the format does not need one).
+TEST_F(Letters, ATemplateWithoutStylesIsAccepted) {
+    xl::Workbook& book = write_list("list.xlsx", {{"存款", {{"t"}, {"银行", "账号"}, {"甲银行", "'1"}, {"乙银行", "'2"}}}});
+    doc_test::write_docx(folder / "list.docx", "<w:p><w:r><w:t>致【存款.银行】</w:t></w:r></w:p>" + one_column_table());
+    ASSERT_FALSE(doc_test::read_zip(folder / "list.docx").contains("word/styles.xml"));
+    generate(book);
+    EXPECT_EQ(message_texts(), std::vector<std::string>{kDone});
+    doc::Document letters = doc::Document::open(output());
+    ASSERT_EQ(letters.tables().size(), 2u);
+    EXPECT_EQ(table_rows(letters.tables()[0]), (std::vector<std::string>{"账号", "1", ""}));
+    EXPECT_EQ(table_rows(letters.tables()[1]), (std::vector<std::string>{"账号", "2", ""}));
+    EXPECT_EQ(filled_paragraphs(letters)[0], "致甲银行");
+}
+
+// A picture whose part is missing: the body cannot be copied into a letter.
+TEST_F(Letters, ATemplateThatCannotBeCopiedIsRefusedBeforeTheListIsWritten) {
+    xl::Workbook& book = write_list("list.xlsx", {{"存款", {{"t"}, {"银行", "账号"}, {"甲银行", "'1"}}}});
+    doc_test::write_docx(folder / "list.docx",
+                         "<w:p><w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+                         "<a:blip r:embed=\"rId9\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+                         "</w:drawing></w:r></w:p>" + one_column_table(),
+                         {{"rId9", {"image", "media/gone.png"}}});
+    generate(book);
+    ASSERT_EQ(message_texts().size(), 1u);
+    EXPECT_EQ(message_texts()[0], "创建word对象失败！\n\r文档“" + (folder / "list.docx").string() +
+                                      "”已损坏或不是 Word 文档，无法打开。\n\r（文档缺少部件 word/media/gone.png）");
+    EXPECT_EQ(book.sheets().find("总表"), nullptr);
+    EXPECT_TRUE(book.saved());
+    xl::Application reader;
+    EXPECT_EQ(reader.workbooks().open(folder / "list.xlsx").sheets().find("总表"), nullptr);
+    EXPECT_FALSE(fs::exists(output()));
 }
 
 TEST(LetterTemplatePath, TheListsExtensionBecomesDocxInItsFileNameOnly) {

@@ -227,14 +227,27 @@ TEST_F(Mapping, RemapDropsItsErrorsSilently) {
     EXPECT_TRUE(shown().empty());
 }
 
-TEST_F(Mapping, AuditedRowsAreTheFirstLevelRowsAndTheNonAuxiliaryRowsOfExpandedAccounts) {
+// Each account once: 1002, whose sub-account 100201 goes to a paper of its
+// own, and 2202, whose third-level 22020102 has a report line of its own,
+// by their non-auxiliary leaves (the rows their detail sheets list); 1001,
+// expanded with its sub-account keeping its paper and report line, by its
+// first-level row.
+TEST_F(Mapping, AuditedRowsListEachAccountOnceByItsRowOrByItsLeaves) {
     sql({"insert into DG7 (xmid, 代码, 一级科目代码, isxm) values ('0001', '1002.0001', '1002', true)",
-         "insert into DG7 (xmid, 代码, 一级科目代码, is审定表) values ('0001', '220201', '2202', true)"});
+         "insert into DG7 (xmid, 代码, 一级科目代码, is审定表) values ('0001', '220201', '2202', true)",
+         "insert into DG7 (xmid, 代码, 科目名称, 一级科目代码) values ('0001', '22020101', '甲', '2202')",
+         "insert into DG7 (xmid, 代码, 科目名称, 一级科目代码) values ('0001', '22020102', '乙', '2202')"});
     rebuild();
     sql(kDetailRow);
+    sql({"update DG7 set 长科目名='\\' & 科目名称 where not (代码 in ('1001', '1002', '2202', '220201'))",
+         "insert into 项目对应关系 (xmid, 代码, 科目名称, 明细代码, 明细名称) values ('0001', '1001', '库存现金', '100101', '人民币')",
+         "insert into 项目对应关系 (xmid, 代码, 科目名称, 明细代码, 报表代码) values ('0001', '2202', '应付账款', '22020102', 'L99')"});
+    engine::InheritExpansionTies(worker->Connection(), project, "1001");
+    EXPECT_EQ(values("select 底稿名称 & '|' & 报表代码 from 项目对应关系 where 明细代码='100101'"),
+              values("select 底稿名称 & '|' & 报表代码 from 项目对应关系 where 代码='1001' and 明细代码 is null"));
     worker->MarkAuditedRows();
     EXPECT_EQ(values("select 代码 from DG7 where is审定表 order by 代码"),
-              (Rows{"1001", "1002", "100201", "100202", "1122", "1123", "1221", "1231", "1901", "2202", "6001"}));
+              (Rows{"1001", "100201", "100202", "1122", "1123", "1221", "1231", "1901", "22020101", "22020102", "6001"}));
 }
 
 TEST_F(Mapping, AWorkerWithoutDatabaseDoesNothing) {

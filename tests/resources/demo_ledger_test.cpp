@@ -104,6 +104,42 @@ TEST(DemoLedger, SameSeedSameBooks) {
     EXPECT_NE(c.accounts[5].opening + c.lines[3].debit, a.accounts[5].opening + a.lines[3].debit);
 }
 
+// A seed asked for (demodata --seed N) gives books shaped like a client's:
+// contra accounts with balances, more sub-accounts, and voucher numbers
+// with a prefix, per kind or one kind as the seed chooses.
+TEST(DemoLedger, ASeedGivesAClientShapedBook) {
+    const struct {
+        std::uint64_t seed;
+        std::set<std::string> kinds;
+        const char* example;  // a number the first month shows
+    } cases[] = {{7, {"收", "付", "转"}, "转-12"}, {8, {"收", "付", "转"}, "收-0003"}, {9, {"记"}, "记-0030"}};
+    const auto ours = demo::make_ledger({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        demo::Options options;
+        options.seed = c.seed;
+        options.client = true;
+        const auto ledger = demo::make_ledger(options);
+        expect_consistent(ledger);
+        EXPECT_GT(ledger.accounts.size(), ours.accounts.size() + 40);
+        std::map<std::string, const demo::Account*> accounts;
+        for (const auto& a : ledger.accounts) accounts[a.code] = &a;
+        for (const char* contra : {"1231", "1471", "1602", "1603", "1702", "1703"}) {
+            ASSERT_TRUE(accounts.count(contra)) << contra;
+            EXPECT_FALSE(accounts[contra]->debit_side) << contra;
+            EXPECT_GT(accounts[contra]->closing(), 0) << contra;
+        }
+        std::set<std::string> kinds, first_month;
+        for (const auto& l : ledger.lines) {
+            kinds.insert(l.type);
+            EXPECT_TRUE(l.number.starts_with(l.type + "-")) << l.number;
+            if (text::decode_date(l.date).month == 1) first_month.insert(l.number);
+        }
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_TRUE(first_month.count(c.example)) << c.example;
+    }
+}
+
 TEST(DemoLedger, GrowsForBenchmarks) {
     demo::Options big;
     big.accounts = 1500;

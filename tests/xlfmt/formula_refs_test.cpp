@@ -169,4 +169,20 @@ TEST(RenameSheetReferences, QualifiedReferencesFollowTheName) {
     EXPECT_EQ(xl::rename_sheet_references("='My Sheet'!A1", "my sheet", "审定表"), "=审定表!A1");
 }
 
+// Several sheets renamed at once: each reference follows its own sheet only
+// once, so two sheets may trade names.
+TEST(RenameSheetReferences, SeveralAtOnceEachReferenceOnce) {
+    const std::vector<std::pair<std::string, std::string>> renames = {
+        {"甲", "乙"}, {"乙", "甲"}, {"成本 明细", "三_成本 明细"}, {"Sheet2", "负债"}};
+    struct Case {
+        const char* formula;
+        const char* renamed;
+    } cases[] = {
+        {"=甲!A1+乙!B2", "=乙!A1+甲!B2"},
+        {"=SUM('成本 明细'!B1:B3)&Sheet2!A1&sheet2!$C$4", "=SUM('三_成本 明细'!B1:B3)&负债!A1&负债!$C$4"},
+        {"=丙!A1+[1]甲!A1+\"甲!A1\"", "=丙!A1+[1]甲!A1+\"甲!A1\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(xl::rename_sheet_references(c.formula, renames), c.renamed) << c.formula;
+}
+
 }  // namespace

@@ -103,6 +103,24 @@ constexpr ChartRow chart[] = {
     {"6801", "所得税费用", true},
 };
 
+// What a client's books add: the contra accounts beside their assets, the
+// profit-and-loss accounts their provisions go to, and more sub-accounts.
+constexpr ChartRow client_chart[] = {
+    {"100203", "招商银行专户", true},   {"100204", "农业银行贷款户", true}, {"1471", "存货跌价准备", false},
+    {"160104", "电子设备", true},       {"160105", "办公设备", true},       {"1603", "固定资产减值准备", false},
+    {"170101", "土地使用权", true},     {"170102", "软件", true},           {"1702", "累计摊销", false},
+    {"1703", "无形资产减值准备", false}, {"224101", "押金", false},          {"224102", "代扣款项", false},
+    {"660205", "无形资产摊销", true},   {"660206", "业务招待费", true},     {"6701", "资产减值损失", true},
+    {"6702", "信用减值损失", true},
+};
+
+// Opening balances of a client's added leaves, in yuan.
+const std::map<std::string, long long> client_openings = {
+    {"100203", 300000}, {"100204", 150000}, {"1471", 45000},   {"160104", 280000}, {"160105", 90000},
+    {"1603", 120000},   {"170101", 600000}, {"170102", 200000}, {"1702", 180000},  {"1703", 25000},
+    {"224101", 20000},  {"224102", 10000},
+};
+
 // Opening balances of the base chart's leaves, in yuan, signed by side.
 // 未分配利润 takes the difference so that the books balance.
 const std::map<std::string, long long> openings = {
@@ -145,6 +163,10 @@ public:
         ledger_.company = "演示精密机械有限公司";
         ledger_.year = options.year;
         int customers = base_customers, suppliers = base_suppliers;
+        if (options.client) {
+            customers += int(random_.between(20, 40));
+            suppliers += int(random_.between(10, 20));
+        }
         int base_rows = int(std::size(chart)) + customers + suppliers * 2;
         if (options.accounts > base_rows) {
             // Grow customers and suppliers three to two until the chart is big enough.
@@ -184,6 +206,8 @@ private:
 
     void build_chart(int customers, int suppliers) {
         for (const auto& row : chart) add_account(row.code, row.name, row.debit, false);
+        if (options_.client)
+            for (const auto& row : client_chart) add_account(row.code, row.name, row.debit, false);
         // Item numbers of one width, so that no item's code begins another's.
         item_width_ = std::max<std::size_t>(4, std::to_string(std::max(customers, suppliers)).size());
         for (int i = 0; i < customers; ++i) customers_.push_back(aux_item("1122", i + 1, company_name(i)));
@@ -201,8 +225,10 @@ private:
         Fen difference = 0;
         for (auto& a : ledger_.accounts) {
             if (!a.leaf) continue;
+            auto client = client_openings.find(a.code);
             auto it = openings.find(a.code);
-            if (it != openings.end()) a.opening = it->second * 100;
+            if (options_.client && client != client_openings.end()) a.opening = client->second * 100;
+            else if (it != openings.end()) a.opening = it->second * 100;
             else if (a.code.starts_with("1122.")) a.opening = random_.yuan(20000, 300000);
             else if (a.code.starts_with("2202.")) a.opening = random_.yuan(10000, 200000);
             else if (a.code.starts_with("1123.") && random_.between(0, 3) == 0) a.opening = random_.yuan(5000, 50000);
@@ -242,11 +268,28 @@ private:
                     counter = account(other).name;
                     break;
                 }
-            ledger_.lines.push_back({*date, "记", padded(number_, 4), v.summary, a.code, a.name,
+            ledger_.lines.push_back({*date, kind_of(v), padded(number_, 4), v.summary, a.code, a.name,
                                      amount > 0 ? amount : 0, amount < 0 ? -amount : 0, counter});
             month_net_[code] += amount;
             year_net_[code] += amount;
         }
+    }
+
+    // A client's books number receipts (收), payments (付) and the rest (转)
+    // apart, unless the seed keeps one kind (记) for all; ours are all 记.
+    std::string kind_of(const Voucher& v) const {
+        if (!options_.client || options_.seed % 3 == 0) return "记";
+        for (const auto& [code, amount] : v.lines)
+            if (code == "1001" || code.starts_with("1002")) return amount > 0 ? "收" : "付";
+        return "转";
+    }
+
+    // The number a voucher shows: ours "0047"; a client's "记-0047", or
+    // "收-3" (each kind on its own), padded when the seed says so.
+    std::string voucher_number(const std::string& kind, long long n) const {
+        if (!options_.client) return padded(n, 4);
+        const bool pad = options_.seed % 3 != 1;
+        return kind + "-" + (pad ? padded(n, 4) : std::to_string(n));
     }
 
     int day() { return int(random_.between(1, 28)); }
@@ -364,6 +407,20 @@ private:
         dep.cr("1602", 50000 * 100);
         post(dep, end);
 
+        if (options_.client) {
+            transfer("摊销无形资产", "660205", "1702", 15000 * 100);
+            Voucher entertainment{"报销业务招待费", {}};
+            entertainment.dr("660206", random_.yuan(1000, 8000));
+            entertainment.cr("100203", entertainment.lines[0].second);
+            post(entertainment, day());
+            if (month_ == 12) {
+                transfer("计提坏账准备", "6702", "1231", random_.yuan(10000, 60000));
+                transfer("计提存货跌价准备", "6701", "1471", random_.yuan(5000, 30000));
+                transfer("计提固定资产减值准备", "6701", "1603", random_.yuan(10000, 50000));
+                transfer("计提无形资产减值准备", "6701", "1703", random_.yuan(5000, 20000));
+            }
+        }
+
         Voucher use{"生产领用材料", {}};
         Fen steel = random_.yuan(60000, 120000), parts = random_.yuan(30000, 70000);
         use.dr("5001", steel + parts);
@@ -438,9 +495,10 @@ private:
         std::stable_sort(first, ledger_.lines.end(),
                          [](const VoucherLine& a, const VoucherLine& b) { return a.date < b.date; });
         std::map<std::string, std::string> renumbered;
+        std::map<std::string, long long> per_kind;
         for (auto it = first; it != ledger_.lines.end(); ++it) {
             auto [pos, added] = renumbered.try_emplace(it->number, "");
-            if (added) pos->second = padded(static_cast<long long>(renumbered.size()), 4);
+            if (added) pos->second = voucher_number(it->type, ++per_kind[it->type]);
             it->number = pos->second;
         }
     }

@@ -34,8 +34,8 @@ struct Account {
 
 struct VoucherLine {
     double date = 0;          // OLE date serial
-    std::string type;         // "记"
-    std::string number;       // "0001", per month
+    std::string type;         // "记" (client books: "收", "付", "转")
+    std::string number;       // "0001", per month (client books: "记-0047", "收-3")
     std::string summary;
     std::string code;         // a leaf account or auxiliary item
     std::string name;
@@ -63,6 +63,12 @@ struct Options {
     // A few vouchers of one month, and only the rows they touch: the
     // example rows of the sample workbooks.
     bool compact = false;
+    // Books shaped like a client's export: the contra accounts (坏账准备,
+    // 存货跌价准备, 累计折旧, 累计摊销 and the 减值准备 accounts) with
+    // balances, more sub-accounts, customers and suppliers, and voucher
+    // numbers with a prefix ("记-0047", or "收-3", "付-12", "转-7" numbered
+    // per kind, as the seed chooses).
+    bool client = false;
 };
 
 Ledger make_ledger(const Options& options);

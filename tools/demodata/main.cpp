@@ -4,8 +4,11 @@
 //   demodata [--seed N] [--accounts N] [--lines M] [--compact] OUT.xlsx
 //
 // Without options: one year of a small manufacturer (about 120 balance rows,
-// about 1,500 voucher lines). --accounts and --lines grow the books for the
-// benchmarks; the same seed always gives the same workbook.
+// about 1,500 voucher lines), the demonstration books. --seed N gives
+// another company shaped like a client's books (contra accounts with
+// balances, many sub-accounts, voucher numbers with a prefix); the same seed
+// always gives the same workbook. --accounts and --lines grow the books for
+// the benchmarks.
 
 #include <cstdlib>
 #include <iostream>
@@ -20,7 +23,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool has_value = i + 1 < argc;
-        if (arg == "--seed" && has_value) options.seed = std::strtoull(argv[++i], nullptr, 10);
+        if (arg == "--seed" && has_value) {
+            options.seed = std::strtoull(argv[++i], nullptr, 10);
+            options.client = true;
+        }
         else if (arg == "--accounts" && has_value) options.accounts = std::atoi(argv[++i]);
         else if (arg == "--lines" && has_value) options.lines = std::atoll(argv[++i]);
         else if (arg == "--compact") options.compact = true;
