@@ -1,6 +1,8 @@
 // Bulk import speed: 1,000,000 voucher lines appended through the layer's
 // prepared append path and read back through a query, beside plain SQLite
-// doing the same on the same machine in the same run.
+// doing the same on the same machine in the same run; and an import's
+// database part (a table of as many rows replaced in one transaction) with
+// and without the transaction's bulk mode.
 //
 //   jet_bench [rows] [folder]
 
