@@ -61,17 +61,26 @@ void take_kmlen(const engine::DGImport& importer, engine::DgSys* registry) {
     if (registry) registry->SetKmlen(kmlen);
 }
 
-using BalanceImport = bool (engine::DGImport::*)();
-
+// The balance sheet and the voucher sheet go in as one import: both land or
+// neither. Without a balance sheet the vouchers still go in, and without a
+// voucher sheet the balance does.
 void import_balance(xl::Application& excel, engine::DgSys* registry, std::string_view sheet, std::string_view missing,
-                    BalanceImport import) {
+                    engine::DGImport::BalanceImport import) {
     if (!engine::HasSheet(excel, sheet)) {
         ui::ShowInfo(hint(kHintFirst, missing));
+        importpzb(excel);
         return;
     }
-    engine::DGImport importer(curxminfo, &excel);
-    (importer.*import)();
-    take_kmlen(importer, registry);
+    const bool vouchers = engine::HasSheet(excel, "凭证表");
+    {
+        engine::DGImport importer(curxminfo, &excel);
+        if (vouchers)
+            importer.ImportWithVouchers(import);
+        else
+            (importer.*import)();
+        take_kmlen(importer, registry);
+    }
+    if (!vouchers) ui::ShowInfo(hint(kHintFirst, kNoVouchers));
 }
 
 // The worker of one command on the current project.
@@ -190,7 +199,6 @@ void TAddInModule::dbfrom7col() {
     if (!checkbook()) return;
     if (confirm_twice(balance_question()) && checkxm()) {
         import7col(excel(), registry());
-        importpzb(excel());
     }
     show_time(start);
 }
@@ -203,7 +211,6 @@ void TAddInModule::dbfrom9col() {
     reread_busy(registry());
     if (confirm_twice(balance_question()) && checkxm()) {
         import9col(excel(), registry());
-        importpzb(excel());
     }
     show_time(start);
 }

@@ -19,9 +19,10 @@ namespace addin {
 void make7col(xl::Application& excel);
 void make9col(xl::Application& excel);
 
-// The balance imports: the sheet 科目表样7列 / 科目表样9列 into the current
-// project, the first-level code length taken back into curxminfo and the
-// registry; a missing sheet is told and nothing is imported.
+// The balance imports: the sheet 科目表样7列 / 科目表样9列 and the sheet
+// 凭证表 into the current project as one import (both land or neither), the
+// first-level code length taken back into curxminfo and the registry. A
+// missing sheet is told, and the other sheet goes in alone.
 void import7col(xl::Application& excel, engine::DgSys* registry);
 void import9col(xl::Application& excel, engine::DgSys* registry);
 // The sheet 凭证表 into the current project; a missing sheet is told.

@@ -10,7 +10,7 @@ std::string JetConnectionString(const std::filesystem::path& file) {
     const std::string user = "admin";
     const std::string password;
     return "Provider=Microsoft.Jet.OLEDB.4.0;User ID=" + user + ";" + "Jet OLEDB:Database Password=" +
-           password + ";" + "Data Source=" + file.string() + ";" + "Mode=ReadWrite;" +
+           password + ";" + "Data Source=" + jet::connection_value(file.string()) + ";" + "Mode=ReadWrite;" +
            "Extended Properties=\"\";";
 }
 

@@ -171,6 +171,8 @@ xl::Worksheet* DGImport::InputSheet(std::string_view name, int columns, std::str
 }
 
 bool DGImport::Replace(const std::function<bool()>& body) {
+    // Part of a larger import: that one commits or rolls back the whole.
+    if (importing_) return body();
     const int kmlen = project_.kmlen;
     failed_ = false;
     kmlen_found_ = false;
@@ -288,6 +290,11 @@ bool DGImport::ImportNineColumn() {
         RebuildMapping();
         return true;
     });
+}
+
+bool DGImport::ImportWithVouchers(BalanceImport balance) {
+    if (!ok()) return false;
+    return Replace([&] { return (this->*balance)() && ImportVouchers(); });
 }
 
 bool DGImport::AfterImport() {

@@ -55,6 +55,11 @@ public:
     bool ImportSevenColumn();
     bool ImportNineColumn();
     bool ImportVouchers();
+    // A balance import (ImportSevenColumn or ImportNineColumn) and then the
+    // voucher sheet's, as one import: both land or neither, and no other
+    // import of the project falls between them.
+    using BalanceImport = bool (DGImport::*)();
+    bool ImportWithVouchers(BalanceImport balance);
     bool ImportDxn();
 
     // After a balance import: code length, xmid, first-level codes and

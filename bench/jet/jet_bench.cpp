@@ -1,11 +1,14 @@
 // Bulk import speed: 1,000,000 voucher lines appended through the layer's
 // prepared append path and read back through a query, beside plain SQLite
-// doing the same on the same machine in the same run.
+// doing the same on the same machine in the same run; and an import's
+// database part (a table of as many rows replaced in one transaction) with
+// and without the transaction's bulk mode.
 //
 //   jet_bench [rows] [folder]
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -137,6 +140,32 @@ Figures plain_sqlite(const std::filesystem::path& file, long long rows) {
     return {write_s, seconds_since(t), checksum};
 }
 
+// An import's database part: a table of rows replaced by as many new ones
+// in one transaction (delete, append, commit), on a file that holds the
+// old rows. bulk: the transaction's bulk mode.
+double replace_seconds(const std::filesystem::path& file, long long rows, bool bulk) {
+    std::filesystem::remove(file);
+    jet::create_database_from_script(file, std::string(schema) + ";\ncreate index 凭证表底稿 on 凭证表 (年份, 月份, 抽凭标志)");
+    const std::vector<std::string> names(std::begin(columns), std::end(columns));
+    {
+        jet::Connection c;
+        c.open("Data Source=" + file.string());
+        jet::Appender app(c, "凭证表", names);
+        for (long long i = 0; i < rows; ++i) app.append(line(i));
+        app.finish();
+    }
+    jet::Connection c;
+    c.open("Data Source=" + file.string());
+    auto t = std::chrono::steady_clock::now();
+    jet::Transaction tx(c, bulk);
+    c.execute("delete from 凭证表");
+    jet::Appender app(c, "凭证表", names);
+    for (long long i = 0; i < rows; ++i) app.append(line(i + 7));
+    app.finish();
+    tx.commit();
+    return seconds_since(t);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +175,11 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     Figures layer = through_layer(folder / "dg.mdb", rows);
     Figures plain = plain_sqlite(folder / "plain.db", rows);
+    double shared = 1e9, bulk = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        shared = std::min(shared, replace_seconds(folder / "replace.db", rows, false));
+        bulk = std::min(bulk, replace_seconds(folder / "replace.db", rows, true));
+    }
     std::filesystem::remove_all(folder);
     auto rate = [&](double s) { return static_cast<double>(rows) / s; };
     std::printf("%lld rows\n", rows);
@@ -153,6 +187,7 @@ int main(int argc, char** argv) {
                 plain.write_s / layer.write_s);
     std::printf("read    jet %12.0f rows/s   sqlite %12.0f rows/s   ratio %.2f\n", rate(layer.read_s), rate(plain.read_s),
                 plain.read_s / layer.read_s);
+    std::printf("replace in one transaction (best of 3): shared %.2f s   bulk %.2f s\n", shared, bulk);
     double total = (plain.write_s + plain.read_s) / (layer.write_s + layer.read_s);
     std::printf("overall ratio %.2f (goal >= 0.5)%s\n", total, layer.checksum == plain.checksum ? "" : "  CHECKSUMS DIFFER");
     return layer.checksum == plain.checksum ? 0 : 1;

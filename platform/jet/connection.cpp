@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include "jet/internal.h"
 #include "text/text.h"
@@ -16,27 +17,64 @@ namespace {
 constexpr int busy_timeout_ms = 30000;
 constexpr std::size_t statement_cache_size = 64;
 
-// The value of "Data Source=" in a connection string (quotes removed). A
-// text without "=" is taken as the file name itself.
+// The value of "Data Source=" in a connection string. A value may stand in
+// double or single quotes, a doubled quote inside standing for one; so
+// quoted it may hold ";" (see connection_value). A text without "=" is taken
+// as the file name itself.
 std::string data_source(std::string_view cs) {
     if (cs.find('=') == std::string_view::npos) return text::trim(cs);
+    // Where the part that goes on at `at` ends: its ";" or the end.
+    const auto part_end = [&](std::size_t at) { return std::min(cs.find(';', at), cs.size()); };
     std::size_t pos = 0;
     while (pos < cs.size()) {
-        std::size_t end = cs.find(';', pos);
-        if (end == std::string_view::npos) end = cs.size();
-        std::string_view part = cs.substr(pos, end - pos);
-        std::size_t eq = part.find('=');
-        if (eq != std::string_view::npos && text::iequals(text::trim(part.substr(0, eq)), "Data Source")) {
-            std::string v = text::trim(part.substr(eq + 1));
-            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
-            return v;
+        const std::size_t eq = cs.find('=', pos);
+        if (eq == std::string_view::npos) break;
+        // A part without "=" before this one is skipped.
+        if (const std::size_t semi = cs.rfind(';', eq); semi != std::string_view::npos && semi >= pos) pos = semi + 1;
+        const bool wanted = text::iequals(text::trim(cs.substr(pos, eq - pos)), "Data Source");
+        std::size_t at = cs.find_first_not_of(" \t", eq + 1);
+        if (at == std::string_view::npos) at = cs.size();
+        std::string value;
+        if (at < cs.size() && (cs[at] == '"' || cs[at] == '\'')) {
+            const char quote = cs[at++];
+            for (; at < cs.size(); ++at) {
+                if (cs[at] != quote) {
+                    value += cs[at];
+                } else if (at + 1 < cs.size() && cs[at + 1] == quote) {
+                    value += quote;
+                    ++at;
+                } else {
+                    ++at;
+                    break;
+                }
+            }
+            pos = part_end(at) + 1;
+        } else {
+            const std::size_t end = part_end(at);
+            value = text::trim(cs.substr(at, end - at));
+            pos = end + 1;
         }
-        pos = end + 1;
+        if (wanted) return value;
     }
     return {};
 }
 
 void exec_plain(sqlite3* db, const char* sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql); }
+
+// Puts the file in WAL, the mode every connection keeps, so that readers
+// never wait for a writer and writers wait for each other. A file still in
+// rollback mode while another connection writes it (an older program, a
+// journal being rolled back) cannot switch at once, and SQLite does not wait
+// for it by itself: the switch is tried again until the busy timeout.
+void use_wal(sqlite3* db) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+    for (;;) {
+        const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= until)
+            return check(db, rc, "PRAGMA journal_mode=WAL");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 // Opens a SQLite handle the way every connection of the layer is set up.
 sqlite3* open_handle(const std::filesystem::path& file, int flags, Connection::State* state, std::string_view context) {
@@ -54,8 +92,11 @@ sqlite3* open_handle(const std::filesystem::path& file, int flags, Connection::S
         // Double quotes always mean a name (see quote_name), never text.
         sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-        exec_plain(db, "PRAGMA journal_mode=WAL");
+        use_wal(db);
         exec_plain(db, "PRAGMA synchronous=NORMAL");
+        // A large import leaves a large log: it is cut back once written
+        // into the file.
+        exec_plain(db, "PRAGMA journal_size_limit=67108864");
         // Reports read the voucher table again and again: pages read from
         // the mapped file cost no copy, and take no memory of their own.
         exec_plain(db, "PRAGMA mmap_size=1073741824");
@@ -189,6 +230,7 @@ void Connection::close() { state_->close(); }
 bool Connection::is_open() const { return state_->db != nullptr; }
 const std::string& Connection::connection_string() const { return state_->connection_string; }
 const std::filesystem::path& Connection::file() const { return state_->file; }
+void Connection::set_busy_timeout(int milliseconds) { sqlite3_busy_timeout(state_->handle("busy timeout"), milliseconds); }
 void Connection::seed_random(std::uint64_t seed) { state_->random.seed(seed); }
 
 long long Connection::execute(std::string_view jet_sql) {
@@ -310,7 +352,7 @@ void create_database_from_script(const std::filesystem::path& file, std::string_
     replace_through_temporary(file, [&](const std::filesystem::path& temp) {
         create_database(temp);
         Connection c;
-        c.open("Data Source=" + temp.string());
+        c.open("Data Source=" + connection_value(temp.string()));
         Transaction tx(c);
         for (const std::string& st : split_script(script)) c.execute(st);
         tx.commit();
@@ -343,19 +385,22 @@ void compact_database(const std::filesystem::path& file) { copy_database(file, f
 
 namespace {
 
-// Sets the file's journal mode; true when the file is in that mode
-// afterwards (leaving WAL needs the only connection on the file).
-bool set_journal_mode(sqlite3* db, const char* mode) {
+// The page cache of a bulk load (in KiB): the load's pages stay in memory
+// until it commits instead of being spilled into the log one by one.
+constexpr int bulk_cache_kib = 262144;
+
+int cache_size(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
-    const std::string sql = std::string("PRAGMA journal_mode=") + mode;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
-    bool done = false;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        const auto* now = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        done = now && text::iequals(now, mode);
-    }
+    int size = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        size = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
-    return done;
+    return size;
+}
+
+void set_cache_size(sqlite3* db, int size) {
+    const std::string sql = "PRAGMA cache_size=" + std::to_string(size);
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -363,16 +408,11 @@ bool set_journal_mode(sqlite3* db, const char* mode) {
 Transaction::Transaction(Connection connection, bool bulk) : connection_(std::move(connection)) {
     sqlite3* db = connection_.state()->handle("BEGIN");
     nested_ = !sqlite3_get_autocommit(db);
-    if (bulk && !nested_ && set_journal_mode(db, "DELETE")) {
-        journaled_ = true;
-        // A rollback journal needs full syncs to survive a power cut.
-        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    }
-    try {
-        exec_plain(db, nested_ ? "SAVEPOINT jet_transaction" : "BEGIN IMMEDIATE");
-    } catch (...) {
-        end_journal();
-        throw;
+    // Waits (busy timeout) for another connection's write to end.
+    exec_plain(db, nested_ ? "SAVEPOINT jet_transaction" : "BEGIN IMMEDIATE");
+    if (bulk && !nested_) {
+        cache_before_ = cache_size(db);
+        set_cache_size(db, -bulk_cache_kib);
     }
 }
 
@@ -383,21 +423,19 @@ Transaction::~Transaction() {
         sqlite3_exec(db, "ROLLBACK TO jet_transaction; RELEASE jet_transaction", nullptr, nullptr, nullptr);
     else
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    end_journal();
+    end_bulk();
 }
 
 void Transaction::commit() {
     exec_plain(connection_.state()->handle("COMMIT"), nested_ ? "RELEASE jet_transaction" : "COMMIT");
     done_ = true;
-    end_journal();
+    end_bulk();
 }
 
-void Transaction::end_journal() {
-    if (!journaled_ || !connection_.is_open()) return;
-    journaled_ = false;
-    sqlite3* db = connection_.state()->db;
-    set_journal_mode(db, "WAL");
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+void Transaction::end_bulk() {
+    if (!cache_before_ || !connection_.is_open()) return;
+    set_cache_size(connection_.state()->db, *cache_before_);
+    cache_before_.reset();
 }
 
 }  // namespace jet

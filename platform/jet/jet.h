@@ -137,6 +137,10 @@ public:
     // Error when there is no such table.
     std::vector<FieldInfo> fields(std::string_view table) const;
 
+    // How long a statement waits while another connection writes the file
+    // before it fails with "database is locked" (30 s from open).
+    void set_busy_timeout(int milliseconds);
+
     // Rnd(x) draws from this connection's source, seeded from the clock at
     // open; tests reseed it to get a repeatable draw.
     void seed_random(std::uint64_t seed);
@@ -173,10 +177,9 @@ void compact_database(const std::filesystem::path& file);
 // All-or-nothing work on one connection: rolls back unless committed.
 class Transaction {
 public:
-    // bulk: a large load. When the connection is the only one on its file,
-    // the load goes through a rollback journal, written once instead of into
-    // the WAL and again at its checkpoint; the file is back in WAL when the
-    // transaction ends. With other connections on the file nothing changes.
+    // Waits (busy timeout) while another connection writes the file;
+    // readers on other connections go on reading what was committed.
+    // bulk: a large load, kept in a large page cache until it commits.
     explicit Transaction(Connection connection, bool bulk = false);
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -184,12 +187,12 @@ public:
     void commit();
 
 private:
-    void end_journal();
+    void end_bulk();
 
     Connection connection_;
     bool nested_ = false;
     bool done_ = false;
-    bool journaled_ = false;
+    std::optional<int> cache_before_;  // a bulk load's: the cache size to go back to
 };
 
 // Shorthands of field(name).as_...() for the classes that read fields.
@@ -364,6 +367,10 @@ private:
 // matches the text as it stands (% _ * ? and [ in brackets).
 std::string quoted_literal(std::string_view text, char quote = '\'');
 std::string like_literal(std::string_view text);
+// A value of connection text ("Data Source=" + value + ";"): as it stands,
+// or in double quotes with inner ones doubled when it holds ; ' or " or
+// begins or ends with a blank, so that any file name reads back whole.
+std::string connection_value(std::string_view value);
 
 // The SQLite text of one Jet statement (cached per statement text). Error
 // for text the translator does not understand.

@@ -45,7 +45,7 @@ inline void write_file(const fs::path& file, const std::string& bytes) {
 inline std::vector<std::vector<std::string>> rows(const fs::path& db, const std::string& select,
                                                   const std::vector<std::pair<std::string, std::string>>& params = {}) {
     jet::Connection connection;
-    connection.open("Data Source=" + db.string() + ";");
+    connection.open("Data Source=" + jet::connection_value(db.string()) + ";");
     jet::Query query(connection);
     query.add(select);
     for (const auto& [name, value] : params) query.set_param(name, jet::Value(value));

@@ -3,6 +3,7 @@
 
 #include "batch_fixture.h"
 #include "demo_ledger.h"
+#include "text/text.h"
 #include "xl/xl.h"
 
 #include <algorithm>
@@ -216,6 +217,35 @@ TEST_F(WorkSteps, TheDeveloperCommandAsksItsOwnQuestion) {
         << out;
     EXPECT_TRUE(has(out, "message yes_no \"附注提示\" \"本操作将删除项目的原有数据，您继续吗？\"")) << out;
     EXPECT_EQ(template_bytes(), before);
+}
+
+// A name the new-project dialog accepts works all the way: the project is
+// created, the books go in and a paper is generated into its folder, also
+// when the name holds what connection text, SQL or LIKE patterns use.
+TEST_F(WorkSteps, AnyAcceptedProjectNameWorksFromCreationToGeneration) {
+    const std::string workbook = demo_workbook();
+    const std::string group = kDemoUnit;
+    for (const std::string name : {"甲;乙", "甲=乙", "甲'乙", "甲\"乙", "甲%乙", "甲_乙", "甲 乙", "甲乙 "}) {
+        SCOPED_TRACE(name);
+        const std::string typed = text::replace_all(name, "\"", "\\\"");
+        const std::string out = run(
+            "form \"fmadddw\" set \"edtxm\" \"" + typed + "\"\n"
+            "form \"fmadddw\" set \"edtdw\" \"" + group + "\"\n"
+            "form \"fmadddw\" set \"sDateEdit2\" \"2023-01-01\"\n"
+            "form \"fmadddw\" set \"sDateEdit1\" \"2023-12-31\"\n"
+            "form \"fmadddw\" press \"btn1\"\n" +
+            first_group("建立新项目") + workbook + "answer yes\nanswer yes\n" +
+            ribbon(group, "导入七列科目余额表及凭证表入数据库") +
+            "form \"fmselectdg\" check \"schecklistbox1\" \"ZA货币资金.xlsx  >>借\"\n"
+            "form \"fmselectdg\" press \"btn1\"\n" +
+            ribbon(group, "生成选定科目的底稿"));
+        EXPECT_TRUE(has(out, "项目建立成功！")) << out;
+        for (const char* failure : {"failed:", "message error", "error:", "could not", "失败", "不存在"})
+            EXPECT_FALSE(has(out, failure)) << failure << "\n" << out;
+        EXPECT_GT(balance_rows(name), 0u);
+        EXPECT_FALSE(rows(projects() / name / "dg.mdb", "select id from 凭证表").empty());
+        EXPECT_EQ(papers(name), std::vector<std::string>{"ZA货币资金.xlsx"});
+    }
 }
 
 }  // namespace

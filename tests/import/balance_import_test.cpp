@@ -5,11 +5,6 @@ namespace {
 using namespace import_test;
 using engine::DGImport;
 
-constexpr const char* kNoKmlen = "出错：一级科目字段长度小于1！";
-constexpr const char* kNotImported = "数据导入失败，项目数据库保持导入前的内容。";
-
-const Row kSevenHeader = {T("代码"), T("科目名称"), T("借贷方向"), T("期初"), T("借方发生"), T("贷方发生"), T("期末")};
-
 // Ten first-level accounts: enough rows for the code length to be found.
 std::vector<Row> first_level_rows() {
     std::vector<Row> rows;

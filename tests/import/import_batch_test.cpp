@@ -139,11 +139,13 @@ TEST_F(ImportBatch, SevenColumnsAndVouchersPastedAndImported) {
     EXPECT_EQ(db("select 代码 from 项目对应关系 order by 代码"), (Rows{"1001", "1002", "1122", "6001"}));
 }
 
-// Too few rows of any code length: the user is told and the trial balance
-// and the stored length stay as the earlier import left them.
+// Too few rows of any code length: the user is told, and the trial balance,
+// the vouchers and the stored length stay as the earlier import left them.
 TEST_F(ImportBatch, ABalanceTableWithoutAFirstLevelLengthLeavesTheProjectAsItWas) {
     run(kSevenColumnRun, {{"balance.tsv", kSevenColumns}, {"vouchers.tsv", kVouchers}});
     const Rows before = balance();
+    const Rows vouchers_before = db("select 摘要 & '|' & 借方 from 凭证表 order by ID");
+    ASSERT_EQ(vouchers_before.size(), 4u);
     const std::string out = run(kSevenColumnRun, {{"balance.tsv", "1001\t库存现金\t借\t1\t1\t1\t1\n"
                                                                    "100101\t现金\t借\t1\t1\t1\t1\n"},
                                                   {"vouchers.tsv", ""}});
@@ -155,6 +157,7 @@ TEST_F(ImportBatch, ABalanceTableWithoutAFirstLevelLengthLeavesTheProjectAsItWas
               "message info \"提示\" \"数据导入失败，项目数据库保持导入前的内容。\"\n")
         << out;
     EXPECT_EQ(balance(), before);
+    EXPECT_EQ(db("select 摘要 & '|' & 借方 from 凭证表 order by ID"), vouchers_before);
     EXPECT_EQ(kmlen_stored(), "4");
 }
 

@@ -23,6 +23,11 @@ inline const xl::Value E{};
 
 using Row = std::vector<xl::Value>;
 
+inline constexpr const char* kNoKmlen = "出错：一级科目字段长度小于1！";
+inline constexpr const char* kNotImported = "数据导入失败，项目数据库保持导入前的内容。";
+
+inline const Row kSevenHeader = {T("代码"), T("科目名称"), T("借贷方向"), T("期初"), T("借方发生"), T("贷方发生"), T("期末")};
+
 class ImportTest : public EngineTest {
 protected:
     void SetUp() override {

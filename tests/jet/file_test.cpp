@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "child_program.h"
 #include "support.h"
 
 namespace {
@@ -169,6 +170,36 @@ TEST(Concurrency, TwoProcessesAppendingAtOnceLoseNoRow) {
     EXPECT_EQ(rows(c, "select count(*), count(distinct id), max(id) from w"), std::vector<std::string>{"800|800|800"});
     EXPECT_EQ(rows(c, "select tag, count(*), count(distinct n) from w group by tag"),
               (std::vector<std::string>{"A|400|400", "B|400|400"}));
+}
+
+// Another program opens, reads and writes the file while an import holds
+// it: it reads what was committed, and its write waits for the import's
+// commit instead of failing. A file an older program holds in rollback mode
+// makes the opening wait the same way.
+TEST(Concurrency, AnotherProgramWorksOnDuringAnImport) {
+    for (const char* mode : {"bulk", "rollback"}) {
+        jet_test::ScratchDir dir;
+        const auto file = dir.path() / "dg.mdb";
+        jet::create_database_from_script(file, "create table w (id COUNTER, tag TEXT(5), n INTEGER);\n"
+                                               "insert into w (tag, n) values ('old', 0)");
+        test_support::ChildProgram loader({JET_BULK_LOADER, file.string(), mode, "20000"});
+        ASSERT_EQ(loader.read_line(), "loading") << mode;
+        jet::Connection other;
+        if (std::string_view(mode) == "bulk") {
+            ASSERT_NO_THROW(other.open("Data Source=" + file.string())) << mode;
+            EXPECT_EQ(rows(other, "select tag, count(*) from w group by tag"), std::vector<std::string>{"old|1"});
+            loader.send_line();
+        } else {
+            loader.send_line();
+            ASSERT_NO_THROW(other.open("Data Source=" + file.string())) << mode;
+        }
+        EXPECT_NO_THROW(other.execute("insert into w (tag, n) values ('other', 1)")) << mode;
+        const int status = loader.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mode;
+        EXPECT_EQ(rows(other, "select tag, count(*) from w group by tag"),
+                  (std::vector<std::string>{"new|20000", "other|1"}))
+            << mode;
+    }
 }
 
 TEST(Appender, AppendsInOneTransaction) {

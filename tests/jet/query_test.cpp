@@ -217,30 +217,58 @@ TEST(Connection, TransactionsAreAllOrNothing) {
     EXPECT_EQ(rows(c, "select x from a"), std::vector<std::string>{"1"});
 }
 
-TEST(Connection, ABulkTransactionSkipsTheWalOnlyWhenItsConnectionIsAlone) {
+// A bulk load keeps the file shared: another connection opens and reads
+// what was committed meanwhile, and its write waits for the load.
+TEST(Connection, ABulkTransactionKeepsTheFileShared) {
     jet_test::ScratchDir dir;
-    const auto file = dir.path() / "dg.mdb";
-    const auto wal = [&] { return std::filesystem::exists(file.string() + "-wal"); };
-    jet::Connection c = jet_test::make_database(file, "create table a (x INTEGER)");
+    jet::Connection c = jet_test::make_database(dir.path() / "dg.mdb", "create table a (x INTEGER)");
     c.execute("insert into a (x) values (1)");
-    ASSERT_TRUE(wal());
-    {
+    for (const bool commit : {false, true}) {
         jet::Transaction load(c, true);
-        EXPECT_FALSE(wal()) << "alone on the file: written through a rollback journal";
+        c.execute("delete from a");
         c.execute("insert into a (x) values (2)");
-    }  // rolled back
-    c.execute("insert into a (x) values (3)");
-    EXPECT_TRUE(wal()) << "back in WAL after the load";
-
-    jet::Connection other;
-    other.open(c.connection_string());
-    {
-        jet::Transaction load(c, true);
-        c.execute("insert into a (x) values (4)");
-        EXPECT_TRUE(wal()) << "another connection keeps the file in WAL";
-        load.commit();
+        jet::Connection other;
+        other.open(c.connection_string());
+        EXPECT_EQ(rows(other, "select x from a"), std::vector<std::string>{"1"});
+        other.set_busy_timeout(0);  // the load ends only after this statement
+        EXPECT_THROW(other.execute("insert into a (x) values (3)"), jet::Error);
+        if (commit) load.commit();
     }
-    EXPECT_EQ(rows(other, "select x from a"), (std::vector<std::string>{"1", "3", "4"}));
+    EXPECT_EQ(rows(c, "select x from a"), std::vector<std::string>{"2"});
+}
+
+// Any file name reads back whole from the connection text, quoted where it
+// holds what the text uses itself.
+TEST(Connection, EveryFileNameSurvivesTheConnectionText) {
+    jet_test::ScratchDir dir;
+    for (const char* name : {"甲;乙", "甲=乙", "甲'乙", "甲\"乙", "甲%乙_丙", "甲 乙", " 甲乙 ", "甲\";'乙", "plain"}) {
+        const auto file = dir.path() / name / "dg.mdb";
+        std::filesystem::create_directories(file.parent_path());
+        jet::create_database_from_script(file, "create table a (x INTEGER)");
+        const std::string value = jet::connection_value(file.string());
+        jet::Connection c;
+        c.open("Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Data Source=" + value + ";Mode=ReadWrite;");
+        EXPECT_EQ(c.file(), file) << name;
+        EXPECT_EQ(c.table_names(), std::vector<std::string>{"a"}) << name;
+        if (std::string_view(name) == "plain") {
+            EXPECT_EQ(value, file.string()) << "a plain name stands as it is";
+        }
+    }
+}
+
+TEST(Connection, AQuotedDataSourceMayHoldSemicolonsAndItsQuoteDoubled) {
+    jet_test::ScratchDir dir;
+    const auto file = dir.path() / "a;b'c" / "dg.mdb";
+    std::filesystem::create_directories(file.parent_path());
+    jet::create_database_from_script(file, "create table a (x INTEGER)");
+    const std::string folder = dir.path().string();
+    for (const std::string& text : {"Data Source='" + folder + "/a;b''c/dg.mdb';Mode=ReadWrite;",
+                                    "User ID=admin; Data Source = \"" + folder + "/a;b'c/dg.mdb\" ;Mode=ReadWrite",
+                                    "Data Source=\"" + folder + "/a;b'c/dg.mdb\""}) {
+        jet::Connection c;
+        c.open(text);
+        EXPECT_EQ(c.file(), file) << text;
+    }
 }
 
 }  // namespace

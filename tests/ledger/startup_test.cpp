@@ -1,7 +1,9 @@
 // Start-up on the project marked current and the project switch.
 
+#include "child_program.h"
 #include "ledger_fixture.h"
 #include "ui/design_width.h"
+#include "xl/xl.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -51,6 +53,40 @@ TEST_F(LedgerStartUp, TheFileListHidesLockFilesAndWhatUnfinishedSavesLeft) {
     Rows listed;
     for (int i = 0; i < files.count(); ++i) listed.push_back(files.item(i)->text().toStdString());
     EXPECT_EQ(listed, (Rows{"底稿.xls", "货币资金.xlsx"}));
+}
+
+// Started while the add-in imports into its project, the program shows the
+// books as they were and no lock error; the import then ends as usual.
+TEST_F(LedgerStartUp, StartedDuringAnImportShowsTheBooksAsTheyWere) {
+    const fs::path workbook = home / "新账.xlsx";
+    {
+        xl::Application excel;
+        xl::Workbook& book = excel.workbooks().add();
+        xl::Block accounts(10, 7), lines(1, 9);
+        for (int r = 1; r <= 10; ++r) {
+            accounts.at(r, 1) = xl::Value::of_text(std::to_string(3000 + r));
+            accounts.at(r, 2) = xl::Value::of_text("新科目");
+            accounts.at(r, 3) = xl::Value::of_text("借");
+            for (int c = 4; c <= 7; ++c) accounts.at(r, c) = xl::Value::of_number(r);
+        }
+        for (int c = 1; c <= 9; ++c) lines.at(1, c) = xl::Value::of_text(c == 7 ? "5" : "新");
+        book.sheets().item(1).set_name("科目表样7列");
+        book.sheets().item(1).cells(2, 1).set_values(accounts);
+        xl::Worksheet& vouchers = book.sheets().add();
+        vouchers.set_name("凭证表");
+        vouchers.cells(2, 1).set_values(lines);
+        book.save_as(workbook);
+    }
+    test_support::ChildProgram import({IMPORT_CHILD, home, workbook, "INSERT INTO \"凭证表\"", "pause"});
+    ASSERT_EQ(import.read_line(), "importing");
+    open_window();
+    EXPECT_EQ(text("lblid"), "0001");
+    EXPECT_EQ(column_texts(grid("ejunkmyeb"), 0), (Rows{"1001", "1002", "1122", "2202"}));
+    EXPECT_EQ(boxes(), Rows{});
+    import.send_line();
+    const int status = import.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(values("select count(*) from DG7 where 科目名称='新科目'"), Rows{"10"});
 }
 
 TEST_F(LedgerStartUp, OfTwoBusyRowsTheFirstWinsAndTheOtherLosesItsMark) {
