@@ -31,7 +31,10 @@ constexpr std::string_view kMappingOfDetail =
     "select distinct trim(明细代码) as 明细代码, dgcode from 项目对应关系 m where trim(明细代码)<>\"\" "
     "and not 明细代码 is null and not exists (select 1 from 项目对应关系 n where n.rowid>m.rowid and "
     "trim(n.明细代码)=trim(m.明细代码))";
-constexpr std::string_view kDetailOfLine = "trim(a.科目编码)=b.明细代码";
+// Most projects have no detail row: the test that there is one is made once,
+// before any line is read.
+constexpr std::string_view kDetailOfLine =
+    "exists (select 1 from 项目对应关系 where trim(明细代码)<>\"\") and trim(a.科目编码)=b.明细代码";
 
 std::string voucher_dgcode_statement(std::string_view mapping_rows, std::string_view line_of_row) {
     return "update 凭证表 a, (" + std::string(mapping_rows) + ") b SET a.dgcode=b.dgcode where " +
