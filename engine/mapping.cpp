@@ -15,16 +15,33 @@ constexpr std::array<std::string_view, 7> kTemplateFields = {
 
 using TemplateValues = std::array<std::string, kTemplateFields.size()>;
 
-// The two voucher statements also belong to the confirmation. The imports
-// store codes trimmed, so the big table's side of a join is compared as it
-// stands: that keeps the join from trimming every voucher line against
-// every mapping row.
-constexpr std::string_view kVoucherDgcodeFirstLevel =
-    "update 凭证表 a,项目对应关系  b SET a.dgcode=b.dgcode  where a.一级编码=trim(b.代码) and "
-    "(trim(b.明细代码)=\"\"  or b.明细代码 is null)";
-constexpr std::string_view kVoucherDgcodeDetail =
-    "update 凭证表 a,项目对应关系  b SET a.dgcode=b.dgcode  where trim(a.科目编码)=trim(b.明细代码)  and "
-    "(trim(b.明细代码)<>\"\")  and not (b.明细代码 is null) ";
+// The two voucher statements also belong to the confirmation. A client has
+// a million lines: each line is looked up in the few mapping rows, trimmed
+// first (the line's side is an expression, so that the database does not
+// index the lines instead), and only the lines whose code changes (letter
+// case included) are written. Of several mapping rows of one code the last
+// written (the table's rowid order) gives the code. The imports store codes
+// trimmed, so the first-level codes are compared as they stand.
+constexpr std::string_view kMappingOfFirstLevel =
+    "select distinct trim(代码) as 代码, dgcode from 项目对应关系 m where (trim(明细代码)=\"\" or 明细代码 is null) "
+    "and not exists (select 1 from 项目对应关系 n where n.rowid>m.rowid and "
+    "(trim(n.明细代码)=\"\" or n.明细代码 is null) and trim(n.代码)=trim(m.代码))";
+constexpr std::string_view kFirstLevelOfLine = "a.一级编码+\"\"=b.代码";
+constexpr std::string_view kMappingOfDetail =
+    "select distinct trim(明细代码) as 明细代码, dgcode from 项目对应关系 m where trim(明细代码)<>\"\" "
+    "and not 明细代码 is null and not exists (select 1 from 项目对应关系 n where n.rowid>m.rowid and "
+    "trim(n.明细代码)=trim(m.明细代码))";
+// Most projects have no detail row: the test that there is one is made once,
+// before any line is read.
+constexpr std::string_view kDetailOfLine =
+    "exists (select 1 from 项目对应关系 where trim(明细代码)<>\"\") and trim(a.科目编码)=b.明细代码";
+
+std::string voucher_dgcode_statement(std::string_view mapping_rows, std::string_view line_of_row) {
+    return "update 凭证表 a, (" + std::string(mapping_rows) + ") b SET a.dgcode=b.dgcode where " +
+           std::string(line_of_row) +
+           " and (strcomp(a.dgcode, b.dgcode, 0)<>0 or (a.dgcode is null and not b.dgcode is null) or "
+           "(b.dgcode is null and not a.dgcode is null))";
+}
 
 constexpr std::string_view kClearDG7Links = "update DG7  SET IS现金=false,对应底稿文件=\"\" ";
 constexpr std::string_view kMarkCash =
@@ -179,8 +196,8 @@ void RefreshDG7Links(const ExecSQLFn& exec) {
 }
 
 void RefreshVoucherDgcode(const ExecSQLFn& exec) {
-    exec(kVoucherDgcodeFirstLevel);
-    exec(kVoucherDgcodeDetail);
+    exec(voucher_dgcode_statement(kMappingOfFirstLevel, kFirstLevelOfLine));
+    exec(voucher_dgcode_statement(kMappingOfDetail, kDetailOfLine));
 }
 
 void ConfirmMapping(const xminfo& project, const ExecSQLFn& exec) {

@@ -29,39 +29,89 @@ SampleSize sample_size(std::size_t count) {
     return {0, count, 0};
 }
 
-struct VoucherLine {
-    long long id;
-    double amount;  // 借方 + 贷方, an empty amount counting 0
-    double draw;    // the database's random number of the line
+// The most lines a draw of either kind takes before ties: a paper below the
+// smallest band draws all its lines at random.
+constexpr std::size_t most_lines(std::size_t SampleSize::*lines) {
+    std::size_t most = kSampleSizes[std::size(kSampleSizes) - 1].from - 1;
+    for (const SampleSize& size : kSampleSizes) most = std::max(most, size.*lines);
+    return most;
+}
+
+// The lines that can still be among a paper's draw by the smallest key,
+// kept in table order while the lines stream past (a paper can have a
+// million lines): the `most` smallest keys so far and every line tied with
+// the last of them. Any smaller draw is found among them.
+class Draw {
+public:
+    explicit Draw(std::size_t most) : most_(most), prune_at_(4 * most + 64) {}
+
+    void add(long long id, double key) {
+        if (most_ == 0) return;
+        lines_.push_back({id, key});
+        if (lines_.size() >= prune_at_) prune();
+    }
+
+    // Jet's TOP count (count <= most): the first count lines by key, lines
+    // of the same key in table order, and every further line tied with the
+    // last of them.
+    std::vector<long long> ids(std::size_t count) {
+        std::vector<long long> ids;
+        if (count == 0) return ids;
+        std::stable_sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.key < b.key; });
+        for (const Line& line : lines_) {
+            if (ids.size() >= count && line.key != lines_[count - 1].key) break;
+            ids.push_back(line.id);
+        }
+        return ids;
+    }
+
+private:
+    struct Line {
+        long long id;
+        double key;
+    };
+
+    // Drops the lines whose key is above the most-th smallest so far: they
+    // can be neither drawn nor tied with the last line drawn.
+    void prune() {
+        std::vector<double> keys(lines_.size());
+        std::transform(lines_.begin(), lines_.end(), keys.begin(), [](const Line& l) { return l.key; });
+        std::nth_element(keys.begin(), keys.begin() + long(most_ - 1), keys.end());
+        const double last = keys[most_ - 1];
+        std::erase_if(lines_, [&](const Line& l) { return l.key > last; });
+        // Many ties stay: wait for as many new lines again.
+        prune_at_ = 2 * lines_.size() + 4 * most_ + 64;
+    }
+
+    std::size_t most_;
+    std::size_t prune_at_;
+    std::vector<Line> lines_;
 };
 
-// Jet's TOP: the first `count` lines in the given order and every further
-// line that ties with the last of them on the sort key.
-template <typename Key>
-std::vector<long long> top_with_ties(std::vector<VoucherLine> lines, std::size_t count, Key key) {
-    std::stable_sort(lines.begin(), lines.end(),
-                     [&](const VoucherLine& a, const VoucherLine& b) { return key(a) < key(b); });
-    std::vector<long long> ids;
-    for (const VoucherLine& line : lines) {
-        if (ids.size() >= count && key(line) != key(lines[count - 1])) break;
-        ids.push_back(line.id);
-    }
-    return ids;
-}
+// One paper's lines as they go past: their count, which sets the sample's
+// size, and the candidates of its two draws, the random one by the
+// database's random number of each line and the largest by debit plus
+// credit.
+struct PaperDraws {
+    std::size_t lines = 0;
+    Draw random{most_lines(&SampleSize::random)};
+    Draw largest{most_lines(&SampleSize::largest)};
 
-// The ids drawn for one paper, in the order they go into 抽凭表: the random
-// draw first, then the largest amounts.
-std::vector<long long> SamplePaper(const std::vector<VoucherLine>& lines) {
-    const SampleSize size = sample_size(lines.size());
-    std::vector<long long> ids;
-    if (size.random > 0) ids = top_with_ties(lines, size.random, [](const VoucherLine& l) { return l.draw; });
-    if (size.largest > 0) {
-        std::vector<long long> largest =
-            top_with_ties(lines, size.largest, [](const VoucherLine& l) { return -l.amount; });
-        ids.insert(ids.end(), largest.begin(), largest.end());
+    void add(long long id, double draw, double amount) {
+        ++lines;
+        random.add(id, draw);
+        largest.add(id, -amount);
     }
-    return ids;
-}
+
+    // The ids in the order they go into 抽凭表: the random draw first.
+    std::vector<long long> ids() {
+        const SampleSize size = sample_size(lines);
+        std::vector<long long> ids = random.ids(size.random);
+        std::vector<long long> more = largest.ids(size.largest);
+        ids.insert(ids.end(), more.begin(), more.end());
+        return ids;
+    }
+};
 
 // Paper codes (read trimmed) compare without regard to ASCII case, as the
 // database compares text.
@@ -87,21 +137,32 @@ std::vector<std::string> paper_codes(const jet::Connection& connection) {
     return codes;
 }
 
-// The project's lines that carry a paper code, by paper, each with its
-// amount and a random number from the database's source: one pass over the
-// voucher table for every paper.
-std::unordered_map<std::string, std::vector<VoucherLine>> lines_by_paper(jet::Query& query, const std::string& xmid) {
+// Every line that carries a paper code goes past its paper's draws, in the
+// table's order, each with a random number from the database's source. The
+// lines are read a range of ids at a time, so that only the lines still in
+// a draw stay in memory.
+void draw_lines(jet::Query& query, const std::string& xmid, std::unordered_map<std::string, PaperDraws>& papers) {
+    constexpr long long kIdsAtOnce = 1 << 16;
+    prepare(query, {"select min(id) as low, max(id) as high from 凭证表"});
+    query.open();
+    const long long low = query.as_integer("low"), high = query.as_integer("high");
     prepare(query, {"select id, trim(DGCODE) as code, iif(借方 is null,0,借方)+iif(贷方 is null,0,贷方) as amount, "
                     "Rnd(id) as draw",
-                    " from 凭证表 where xmid=:xmid and trim(DGCODE)<>\"\""});
-    query.set_param("xmid", xmid);
-    query.open();
-    std::unordered_map<std::string, std::vector<VoucherLine>> lines;
-    for (; !query.eof(); query.next())
-        lines[paper_key(query.as_string("code"))].push_back(
-            {query.as_integer("id"), query.as_float("amount"), query.as_float("draw")});
+                    " from 凭证表 where id>=:low and id<:high and xmid=:xmid and trim(DGCODE)<>\"\""});
+    for (long long from = low; from <= high; from += kIdsAtOnce) {
+        query.close();
+        query.set_param("low", from);
+        query.set_param("high", from + kIdsAtOnce);
+        query.set_param("xmid", xmid);
+        query.open();
+        for (; !query.eof(); query.next()) {
+            const auto paper = papers.find(paper_key(query.field(std::size_t{1}).as_string()));
+            if (paper == papers.end()) continue;
+            paper->second.add(query.field(std::size_t{0}).as_integer(), query.field(std::size_t{3}).as_float(),
+                              query.field(std::size_t{2}).as_float());
+        }
+    }
     query.close();
-    return lines;
 }
 
 }  // namespace
@@ -119,14 +180,14 @@ void DgHandle::SampleVouchers() {
     query.set_param("xmid", project_.xmid);
     query.exec_sql();
 
-    const auto lines = lines_by_paper(query, project_.xmid);
+    std::unordered_map<std::string, PaperDraws> papers;
+    for (const std::string& code : codes) papers.try_emplace(code);
+    draw_lines(query, project_.xmid, papers);
     jet::Query insert(connection_);
     insert.add(" INSERT INTO 抽凭表(id, 借方, 贷方, 抽凭标志)");
     insert.add(" SELECT 凭证表.id, 凭证表.借方, 凭证表.贷方, 凭证表.抽凭标志 FROM 凭证表 where 凭证表.id=:id");
     for (const std::string& code : codes) {
-        const auto paper = lines.find(code);
-        if (paper == lines.end()) continue;
-        for (long long id : SamplePaper(paper->second)) {
+        for (long long id : papers.at(code).ids()) {
             insert.set_param("id", id);
             insert.exec_sql();
         }

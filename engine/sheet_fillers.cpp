@@ -192,6 +192,35 @@ void prepare(jet::Query& query, std::initializer_list<std::string_view> lines) {
 // A paper name as the statements compare it: trimmed, ASCII upper case.
 std::string paper_key(std::string_view paper) { return text::upper_ascii(text::trim(paper)); }
 
+// An account list's rows, inserted at once (each taking the format of the
+// row above them): a client has tens of thousands of sub-accounts, and each
+// insertion moves every row and formula below it. Rows a filling that
+// stopped half-way did not reach are taken out again, so the sheet is left
+// as when the rows went in one by one.
+class AccountRows {
+public:
+    AccountRows(xl::Worksheet& sheet, int first, int count)
+        : sheet_(sheet), last_(first + count - 1), reached_(first - 1) {
+        if (count > 0) sheet.rows(first, last_).insert(xl::ShiftDirection::down);
+    }
+    AccountRows(const AccountRows&) = delete;
+    AccountRows& operator=(const AccountRows&) = delete;
+    ~AccountRows() {
+        if (reached_ >= last_) return;
+        try {
+            sheet_.rows(reached_ + 1, last_).remove(xl::ShiftDirection::up);
+        } catch (const std::exception&) {
+            // Only empty rows stay behind; the filling's own error is on its way.
+        }
+    }
+    void reach(int row) { reached_ = row; }
+
+private:
+    xl::Worksheet& sheet_;
+    int last_;
+    int reached_;
+};
+
 }  // namespace
 
 // --- MDBto_sheet
@@ -284,8 +313,9 @@ void MDBto_SDBsheet::Fill() {
                                      direction);
     };
     int r = h + 2;
+    AccountRows rows(sheet, r, int(query_.record_count()));
     for (query_.first(); !query_.eof(); query_.next(), ++r) {
-        sheet.rows(r).insert(xl::ShiftDirection::down);
+        rows.reach(r);
         sheet.rows(r).set_row_height(kRowHeight);
         sheet.rows(h + 1).set_row_height(0);
         if (map[A::科目名称] <= 0) continue;
@@ -406,8 +436,9 @@ void MDBto_MXBsheet::Fill() {
     if (map[A::科目名称] <= 0) return;
     sheet.rows(h + 1, h + 2).set_row_height(kRowHeight);
     int r = h + 2;
+    AccountRows rows(sheet, r, int(query_.record_count()));
     for (query_.first(); !query_.eof(); query_.next(), ++r) {
-        sheet.rows(r).insert(xl::ShiftDirection::down);
+        rows.reach(r);
         sheet.rows(r).set_row_height(kRowHeight);
         write_fields<A, 27>(sheet, r, map, query_, kDetailFields);
         if (!monthly_) continue;

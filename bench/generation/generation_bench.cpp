@@ -1,14 +1,20 @@
-// Working-paper generation speed: the demonstration books imported into a
-// project, its voucher lines multiplied to 1,000,000, a sample drawn and
-// every paper of the template set generated, beside a plain open and save
-// of the same templates in the same run.
+// The main road's later steps on books that tools/demodata writes: the
+// balance table and vouchers imported into a project, 第四步's confirmation
+// of the mapping, the sample drawn and every paper generated, beside a plain
+// open and save of the papers it generated.
 //
-//   generation_bench [lines] [folder]
+//   generation_bench BOOKS.xlsx FOLDER
 //
-// A folder given is kept afterwards, for a look at the project and papers;
-// given again, its project is generated anew without being rebuilt.
+// FOLDER keeps the project: a later run on the same folder imports nothing
+// and generates the papers anew over the ones there. The sample is drawn
+// with a fixed seed, so two runs on the same books write the same papers.
+//
+// Every measure is one line "name<TAB>value" (bench/run reads them):
+//   confirmation  seconds of the confirmation
+//   generation    seconds of GenerateAll
+//   plain         seconds of opening and saving the generated papers
+// Other lines are for people.
 
-#include "demo_ledger.h"
 #include "engine/importer.h"
 #include "engine/project_info.h"
 #include "engine/project_worker.h"
@@ -16,8 +22,7 @@
 #include "ui/scripted.h"
 #include "xl/xl.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -42,47 +47,34 @@ long long count(jet::Connection connection, const std::string& select) {
     return query.field(std::size_t{0}).as_integer();
 }
 
-void run(jet::Connection connection, const std::string& statement) {
-    jet::Query query(std::move(connection));
-    query.add(statement);
-    query.exec_sql();
-}
-
-// The demonstration books imported, the voucher lines doubled until there
-// are enough and cut to the number asked for, and every paper of the set
-// given a mapping row so that every template is generated.
-void make_project(engine::xminfo& project, const fs::path& folder, long long lines) {
-    demo::write_workbook(demo::make_ledger({}), folder / "books.xlsx");
+void import_books(engine::xminfo& project, const fs::path& books) {
     xl::Application app;
-    app.workbooks().open(folder / "books.xlsx");
+    app.workbooks().open(books);
     {
         engine::DGImport balances(project, &app);
         balances.ImportSevenColumn();
         project.kmlen = balances.GetProject().kmlen;  // the voucher import needs it
     }
     engine::DGImport(project, &app).ImportVouchers();
-
-    jet::Connection connection;
-    connection.open("Data Source=" + engine::project_database(project.path).string() + ";");
-    const std::string columns =
-        "xmid, 日期, 年份, 月份, 凭证类型, 凭证编号, 内编号, 科目编码, 科目名称, 摘要, 借方, 贷方, 对方科目, 全凭证号, "
-        "一级编码, 一级名称, 二级代码, dgcode";
-    while (count(connection, "select count(*) from 凭证表") < lines)
-        run(connection, "insert into 凭证表 (" + columns + ") select " + columns + " from 凭证表");
-    run(connection, "delete from 凭证表 where id > (select min(id) from 凭证表) + " + std::to_string(lines - 1));
-    run(connection,
-        "insert into 项目对应关系 (xmid, 代码, 科目名称, 借贷方向, 底稿名称) select '0001', 顺序号, 底稿名称, '借', "
-        "底稿名称 from dgfileinfo where mbid='001' and not 底稿名称 in (select 底稿名称 from 项目对应关系)");
 }
 
-// Every paper's template opened, saved under its name elsewhere and closed.
-double plain_open_and_save(const std::vector<std::string>& papers, const fs::path& out) {
+std::vector<fs::path> workbooks_in(const fs::path& folder) {
+    std::vector<fs::path> books;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().extension() == ".xlsx") books.push_back(entry.path());
+    std::sort(books.begin(), books.end());
+    return books;
+}
+
+// Every generated paper opened, saved elsewhere and closed.
+double plain_open_and_save(const std::vector<fs::path>& papers, const fs::path& out) {
+    fs::remove_all(out);
     fs::create_directories(out);
     xl::Application app;
     const auto t = std::chrono::steady_clock::now();
-    for (const std::string& paper : papers) {
-        xl::Workbook& book = app.workbooks().open(kTemplates / paper);
-        book.save_as(out / paper);
+    for (const fs::path& paper : papers) {
+        xl::Workbook& book = app.workbooks().open(paper);
+        book.save_as(out / paper.filename());
         book.close();
     }
     return seconds_since(t);
@@ -91,14 +83,18 @@ double plain_open_and_save(const std::vector<std::string>& papers, const fs::pat
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long long lines = argc > 1 ? std::stoll(argv[1]) : 1'000'000;
-    const fs::path folder =
-        argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("generation-bench-" + std::to_string(::getpid()));
-    const bool reuse = argc > 2 && fs::exists(folder / "项目" / "dg.mdb");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: generation_bench BOOKS.xlsx FOLDER\n");
+        return 2;
+    }
+    const fs::path books = fs::absolute(argv[1]);
+    const fs::path folder = fs::absolute(argv[2]);
+    const fs::path database = folder / "项目" / "dg.mdb";
+    const bool reuse = fs::exists(database);
     if (!reuse) {
         fs::remove_all(folder);
         fs::create_directories(folder / "项目");
-        fs::copy_file(fs::path(WPFORGE_ADDIN_DIR) / "MB.DAT", folder / "项目" / "dg.mdb");
+        fs::copy_file(fs::path(WPFORGE_ADDIN_DIR) / "MB.DAT", database);
     }
     auto messages = std::make_shared<ui::ScriptedServices>();
     ui::ServicesScope scope{messages};
@@ -119,34 +115,38 @@ int main(int argc, char** argv) {
         connection.open("Data Source=" + engine::project_database(project.path).string() + ";");
         project.kmlen = int(count(connection, "select min(len(trim(代码))) from DG7"));
     } else {
-        make_project(project, folder, lines);
+        import_books(project, books);
+        std::printf("books imported in %.2f s\n", seconds_since(t));
     }
     engine::DgHandle worker(project);
-    if (!reuse) {
-        worker.ConfirmMapping();
-        worker.SampleVouchers();
-    }
-    const long long voucher_lines = count(worker.Connection(), "select count(*) from 凭证表");
-    std::printf("project of %lld voucher lines built, mapped and sampled in %.2f s\n", voucher_lines, seconds_since(t));
+    std::printf("project: %lld balance rows, %lld voucher lines, %lld mapping rows\n",
+                count(worker.Connection(), "select count(*) from DG7"),
+                count(worker.Connection(), "select count(*) from 凭证表"),
+                count(worker.Connection(), "select count(*) from 项目对应关系"));
 
-    std::vector<std::string> papers;
-    for (const std::string& line : worker.PaperList()) papers.push_back(line.substr(0, line.find("  >>")));
+    t = std::chrono::steady_clock::now();
+    worker.ConfirmMapping();
+    std::printf("confirmation\t%.3f\n", seconds_since(t));
 
-    const double plain = plain_open_and_save(papers, folder / "plain");
+    worker.Connection().seed_random(20231231);
+    t = std::chrono::steady_clock::now();
+    worker.SampleVouchers();
+    std::printf("sample drawn in %.2f s\n", seconds_since(t));
+
     xl::Application excel;
     worker.ExcelApp = &excel;
     messages->clear_log();
     t = std::chrono::steady_clock::now();
     worker.GenerateAll();
     const double generation = seconds_since(t);
+    std::printf("generation\t%.3f\n", generation);
 
-    std::printf("papers: %zu (every paper of the template set)\n", papers.size());
-    std::printf("plain open and save of the templates: %.2f s\n", plain);
-    std::printf("GenerateAll: %.2f s, %.2f times the plain open and save (goal: 3 times or less, 15 s or less)\n",
-                generation, generation / plain);
+    const std::vector<fs::path> papers = workbooks_in(project.path);
+    const double plain = plain_open_and_save(papers, folder / "plain");
+    std::printf("plain\t%.3f\n", plain);
+    std::printf("%zu papers, GenerateAll %.2f times their plain open and save\n", papers.size(), generation / plain);
     std::printf("messages during generation: %zu%s%s\n", messages->log().size(),
                 messages->log().empty() ? "" : ", first: ",
                 messages->log().empty() ? "" : messages->log().front().text.c_str());
-    if (argc <= 2) fs::remove_all(folder);
     return 0;
 }

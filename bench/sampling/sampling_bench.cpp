@@ -1,15 +1,25 @@
-// Voucher sampling speed: a project of 1,000,000 voucher lines over 40
-// working papers, sampled twice (the second run also clears the first
-// run's marks).
+// Voucher sampling on a project of 1,000,000 voucher lines over 40
+// working papers: its time, and its peak memory above what the process held
+// before it (each draw runs in a process of its own). Sampled twice: the
+// second run also clears the first run's marks.
 //
 //   sampling_bench [lines] [folder]
-
+//
+// The measures are lines "name<TAB>value" (bench/run reads them), the
+// larger of the two runs:
+//   sampling         seconds
+//   sampling-memory  MB of peak memory above the process's own: its heap,
+//                    not the database file's pages the connection maps
+//                    (the kernel drops those as it needs)
 #include "engine/project_worker.h"
 #include "jet/jet.h"
 #include "ui/scripted.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -17,7 +27,10 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +51,34 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 // Processor time beside the wall clock: on a busy machine the wall clock
 // also counts the time other programs held the processors.
 double cpu_seconds_since(std::clock_t c) { return static_cast<double>(std::clock() - c) / CLOCKS_PER_SEC; }
+
+// A figure of /proc/self/status in MB ("VmHWM", "RssAnon").
+double status_mb(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+            return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return 0;
+}
+
+// The highest anonymous resident memory (the heap, not the pages of the
+// database file the connection maps) while work runs, watched every
+// millisecond.
+template <typename Work>
+double peak_anonymous_mb(Work work) {
+    std::atomic<bool> done = false;
+    double peak = status_mb("RssAnon");
+    std::thread watch([&] {
+        while (!done) {
+            peak = std::max(peak, status_mb("RssAnon"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    work();
+    done = true;
+    watch.join();
+    return std::max(peak, status_mb("RssAnon"));
+}
 
 void make_project(const fs::path& file, long long lines) {
     std::ifstream in(fs::path(WPFORGE_SOURCE_DIR) / "resources" / "db" / "project.sql", std::ios::binary);
@@ -78,36 +119,85 @@ long long count(const fs::path& file, const std::string& select) {
     return query.field(std::size_t{0}).as_integer();
 }
 
+// One draw in this process, on the project in folder: prints the seconds,
+// the processor seconds, the MB of anonymous memory it added at its peak,
+// and those of the peak resident memory with the mapped database pages.
+int sample(const fs::path& folder) {
+    auto messages = std::make_shared<ui::ScriptedServices>();
+    ui::ServicesScope scope{messages};
+    engine::xminfo project;
+    project.xmid = "0001";
+    project.path = folder.string();
+    engine::DgHandle worker(project);
+    const double own_anonymous = status_mb("RssAnon"), own_peak = status_mb("VmHWM");
+    const auto t = std::chrono::steady_clock::now();
+    const std::clock_t c = std::clock();
+    const double anonymous = peak_anonymous_mb([&] { worker.SampleVouchers(); });
+    std::printf("%.3f %.3f %.1f %.1f %s\n", seconds_since(t), cpu_seconds_since(c), anonymous - own_anonymous,
+                status_mb("VmHWM") - own_peak,
+                messages->log().empty() ? "(none)" : messages->log().back().text.c_str());
+    return 0;
+}
+
+struct Run {
+    double seconds = 0, cpu = 0, memory = 0, resident = 0;
+    std::string message;
+};
+
+Run sample_in_child(const fs::path& folder) {
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::execl("/proc/self/exe", "sampling_bench", "--sample", folder.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the draw failed: " + text);
+    Run run;
+    std::istringstream in(text);
+    in >> run.seconds >> run.cpu >> run.memory >> run.resident;
+    std::getline(in >> std::ws, run.message);
+    return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--sample") return sample(argv[2]);
     const long long lines = argc > 1 ? std::stoll(argv[1]) : 1'000'000;
     const fs::path folder =
         argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / ("sampling-bench-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    auto messages = std::make_shared<ui::ScriptedServices>();
-    ui::ServicesScope scope{messages};
 
     auto t = std::chrono::steady_clock::now();
     make_project(folder / "dg.mdb", lines);
     std::printf("project of %lld voucher lines over %d papers built in %.2f s\n", lines, kPapers, seconds_since(t));
 
-    engine::xminfo project;
-    project.xmid = "0001";
-    project.path = folder.string();
-    engine::DgHandle worker(project);
+    Run worst;
     for (int run = 1; run <= 2; ++run) {
-        t = std::chrono::steady_clock::now();
-        const std::clock_t c = std::clock();
-        worker.SampleVouchers();
-        std::printf("SampleVouchers run %d: %.2f s, processor %.2f s (goal 3 s or less)\n", run, seconds_since(t),
-                    cpu_seconds_since(c));
+        const Run r = sample_in_child(folder);
+        std::printf("SampleVouchers run %d: %.2f s, processor %.2f s, peak memory above the process's own: %.1f MB "
+                    "(%.1f MB with the database pages it maps)\n",
+                    run, r.seconds, r.cpu, r.memory, r.resident);
+        worst.seconds = std::max(worst.seconds, r.seconds);
+        worst.memory = std::max(worst.memory, r.memory);
+        worst.message = r.message;
     }
     std::printf("抽凭表 rows: %lld, marked lines: %lld, last message: %s\n",
                 count(folder / "dg.mdb", "select count(*) from 抽凭表"),
-                count(folder / "dg.mdb", "select count(*) from 凭证表 where 抽凭标志"),
-                messages->log().empty() ? "(none)" : messages->log().back().text.c_str());
+                count(folder / "dg.mdb", "select count(*) from 凭证表 where 抽凭标志"), worst.message.c_str());
+    std::printf("sampling\t%.3f\n", worst.seconds);
+    std::printf("sampling-memory\t%.1f\n", worst.memory);
     fs::remove_all(folder);
     return 0;
 }

@@ -186,6 +186,26 @@ void int_part(sqlite3_context* ctx, int, sqlite3_value** a) {
     sqlite3_result_double(ctx, std::floor(*n));
 }
 
+// strcomp(a, b[, compare]): -1, 0 or 1 as a sorts before, with or after b;
+// compare 1 (the default in a query) ignores the case of ASCII letters, as
+// the comparisons do, 0 compares the bytes. Null when a or b is null.
+void strcomp(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    long long compare = 1;
+    if (argc == 3) {
+        auto c = as_count(a[2]);
+        if (!c || (*c != 0 && *c != 1)) return mismatch(ctx, "strcomp()");
+        compare = *c;
+    }
+    if (is_null(a[0]) || is_null(a[1])) return sqlite3_result_null(ctx);
+    std::string x = as_text(a[0]), y = as_text(a[1]);
+    if (compare == 1) {
+        x = text::lower_ascii(x);
+        y = text::lower_ascii(y);
+    }
+    const int order = x.compare(y);
+    sqlite3_result_int(ctx, order < 0 ? -1 : order > 0 ? 1 : 0);
+}
+
 // rnd([x]): a draw in [0, 1) from the connection's source, per call, so a
 // column argument gives every row its own draw.
 void rnd(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -210,7 +230,7 @@ struct Registration {
 const Registration registrations[] = {
     {"jet_concat", 2, concat, true}, {"jet_add", 2, add, true},         {"jet_str", 1, str, true},
     {"jet_left", 2, left, true},     {"jet_right", 2, right, true},     {"jet_mid", -1, mid, true},
-    {"jet_len", 1, len, true},       {"jet_instr", -1, instr, true},    {"jet_val", 1, val, true},
+    {"jet_len", 1, len, true},       {"jet_instr", -1, instr, true},    {"jet_strcomp", -1, strcomp, true},    {"jet_val", 1, val, true},
     {"jet_year", 1, date_part<&text::DateTime::year>, true},
     {"jet_month", 1, date_part<&text::DateTime::month>, true},
     {"jet_day", 1, date_part<&text::DateTime::day>, true},

@@ -35,6 +35,7 @@ constexpr FunctionRule functions[] = {
     {"ucase", 1, 1, "upper({0})"},
     {"lcase", 1, 1, "lower({0})"},
     {"instr", 2, 3, "jet_instr({*})"},
+    {"strcomp", 2, 3, "jet_strcomp({*})"},
     {"str", 1, 1, "jet_str({0})"},
     {"val", 1, 1, "jet_val({0})"},
     {"year", 1, 1, "jet_year({0})"},

@@ -245,6 +245,25 @@ std::string shift_references(std::string_view formula, std::string_view host_she
     });
 }
 
+bool shift_may_change(std::string_view formula, std::string_view host_sheet, const Shift& shift) {
+    if (shift.count == 0) return false;
+    // Unqualified references point into the host sheet.
+    if (!text::iequals(host_sheet, shift.sheet) && formula.find('!') == std::string_view::npos) return false;
+    if (shift.axis != Shift::Axis::rows) return true;
+    // A reference that reaches row at or below writes that row's number; a
+    // whole column (A:A) carries no number and stays whole.
+    long long number = 0;
+    for (char c : formula) {
+        if (c < '0' || c > '9') {
+            number = 0;
+            continue;
+        }
+        number = std::min<long long>(number * 10 + (c - '0'), max_rows + 1LL);
+        if (number >= shift.at) return true;
+    }
+    return false;
+}
+
 std::string move_relative_references(std::string_view formula, int row_offset, int column_offset) {
     return rewrite(formula, [&](const Found& f) {
         RangeRef r = f.range;

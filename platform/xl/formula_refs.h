@@ -38,6 +38,12 @@ struct Shift {
 // qualified); one pushed past the sheet's last row or column becomes #REF!.
 std::string shift_references(std::string_view formula, std::string_view host_sheet, const Shift& shift);
 
+// False when shift_references certainly leaves the formula as it is, found
+// without reading its references: a formula of another sheet that names no
+// sheet, or one whose numbers all lie above the shifted rows. A sheet being
+// filled row block by row block keeps most of its formulas out of the way.
+bool shift_may_change(std::string_view formula, std::string_view host_sheet, const Shift& shift);
+
 // The formula as it reads when copied row_offset rows down and
 // column_offset columns right: relative parts move, "$" parts stay. A
 // reference moved off the sheet becomes #REF!.

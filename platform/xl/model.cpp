@@ -95,15 +95,17 @@ std::string new_sheet_name(const Sheets& sheets) {
 }
 
 // Every formula of the workbook and every defined name through rewrite
-// (formula, name of the sheet it belongs to; "" for a workbook name).
-template <typename F>
-void rewrite_formulas(BookData& book, F rewrite) {
+// (formula, name of the sheet it belongs to; "" for a workbook name). The
+// cells' formulas for which may_change says false are passed over.
+template <typename F, typename M = bool (*)(std::string_view, const std::string&)>
+void rewrite_formulas(BookData& book, F rewrite, M may_change = [](std::string_view, const std::string&) { return true; }) {
     for (auto& sheet : book.sheets) {
         auto& host = sheet->name();
         for (auto& row : sheet->data().rows)
             for (auto& cell : row.cells)
                 if (cell.formula) {
                     auto formula = book.strings.at(cell.formula - 1);
+                    if (!may_change(formula, host)) continue;
                     auto rewritten = rewrite(formula, host);
                     if (rewritten != formula) cell.formula = book.strings.add(rewritten) + 1;
                 }
@@ -146,9 +148,10 @@ namespace {
 
 // Every formula and defined name of the workbook follows a shift on sheet.
 void follow_shift(Worksheet& sheet, const Shift& shift) {
-    rewrite_formulas(sheet.workbook().data(), [&](std::string_view formula, const std::string& host) {
-        return shift_references(formula, host, shift);
-    });
+    rewrite_formulas(
+        sheet.workbook().data(),
+        [&](std::string_view formula, const std::string& host) { return shift_references(formula, host, shift); },
+        [&](std::string_view formula, const std::string& host) { return shift_may_change(formula, host, shift); });
     touch_structure(sheet.workbook());
 }
 

@@ -88,22 +88,35 @@ std::size_t find_text(std::string_view haystack, std::string_view needle, bool m
     return at == haystack.end() && !needle.empty() ? std::string_view::npos : std::size_t(at - haystack.begin());
 }
 
+bool only(std::string_view word, std::string_view chars) {
+    return word.find_first_not_of(chars) == std::string_view::npos;
+}
+
+// A number is shown with digits, "." and "E", a sign only at its start or
+// after the E (or as NAN, INF).
+bool number_may_hold(std::string_view word) {
+    if (!only(word, "0123456789+-.eEnNaAiIfF")) return false;
+    for (std::size_t i = 1; i < word.size(); ++i)
+        if ((word[i] == '+' || word[i] == '-') && word[i - 1] != 'e' && word[i - 1] != 'E') return false;
+    return true;
+}
+
 // What find and replace read in a cell: its formula, else its value as the
 // formula bar shows it. Texts and formulas are read in place; a number or
-// date is shown with digits and "+-.E/: " only, so it is not formatted for
-// a word that holds anything else (a sheet of numbers is searched quickly).
+// date is not formatted for a word it cannot show (a sheet of numbers is
+// searched quickly, also for a date such as 1999-10-10).
 class Content {
 public:
     Content(const BookData& book, std::string_view what)
-        : book_(book), numbers_may_hold_(std::all_of(what.begin(), what.end(), [](char c) {
-              return std::string_view("0123456789+-.eE/: ").find(c) != std::string_view::npos;
-          })) {}
+        : book_(book), numbers_may_hold_(number_may_hold(what)), dates_may_hold_(only(what, "0123456789/: ")) {}
 
     // nullopt when the cell cannot hold the word.
     std::optional<std::string_view> of(const Cell& cell) {
         if (cell.formula) return book_.strings.at(cell.formula - 1);
         if (cell.kind == CellKind::text) return book_.strings.at(cell.text);
-        if (cell.kind == CellKind::number && !numbers_may_hold_) return std::nullopt;
+        if (cell.kind == CellKind::number &&
+            !(book_.styles.is_date(cell.style) ? dates_may_hold_ : numbers_may_hold_))
+            return std::nullopt;
         shown_ = cell_formula_text(book_, &cell);
         return shown_;
     }
@@ -111,6 +124,7 @@ public:
 private:
     const BookData& book_;
     bool numbers_may_hold_;
+    bool dates_may_hold_;
     std::string shown_;
 };
 

@@ -71,6 +71,10 @@ const Case cases[] = {
     {"instr is 1-based and finds the empty text at the start", {},
      "select instr(\"ACEG\", ''), INSTR(\"ACEG\", 'e'), instr('BDF', 'A'), instr(4, 'ABCABC', 'C'), instr('现金存款', '存'), instr(s, 'a') from T where k='c'",
      {"1|3|0|6|3|<null>"}},
+    {"strcomp compares without case by default, the bytes with 0", {},
+     "select strcomp('Z10', 'z10'), strcomp('Z10', 'z10', 0), strcomp('Z10', 'Z10', 0), strcomp('a', 'B'), "
+     "strcomp('现金', '现金', 0), strcomp(s, 'a'), strcomp('Z10', 'Z10 ', 0) from T where k='c'",
+     {"0|-1|0|-1|0|<null>|-1"}},
     {"len, trim, ltrim, rtrim, ucase, lcase", {},
      "select len('现金ab'), len(null), len(12), trim('  a b  '), ltrim('  a '), rtrim(' a  '), ucase('abc现金'), lcase('ABC') from T where k='a'",
      {"4|<null>|2|a b|a | a|ABC现金|abc"}},

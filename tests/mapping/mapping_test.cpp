@@ -177,6 +177,18 @@ TEST_F(Mapping, ConfirmationSpreadsCodesAndPapersAndADetailRowWins) {
     EXPECT_TRUE(shown().empty());
 }
 
+TEST_F(Mapping, ConfirmationGivesEveryLineItsPapersCodeToTheLetter) {
+    rebuild();  // 1002 goes to ZA, 1122 to ZE, 6001 to no paper
+    sql(inserts("insert into 凭证表 (xmid, 一级编码, 科目编码, 借方, dgcode)",
+                {"('0001', '1002', '100201', 1, 'za')", "('0001', '1002', '100202', 2, null)",
+                 "('0001', '1002', '100203', 3, 'ZA')", "('0001', '1122', '112201', 4, 'ZA')",
+                 "('0001', '6001', '600101', 5, 'ZE')"}));
+    worker->ConfirmMapping();
+    EXPECT_EQ(values("select 科目编码 & '=' & iif(dgcode is null, '(null)', dgcode) from 凭证表 order by 科目编码"),
+              (Rows{"100201=ZA", "100202=ZA", "100203=ZA", "112201=ZE", "600101=(null)"}));
+    EXPECT_TRUE(shown().empty());
+}
+
 TEST_F(Mapping, ConfirmationLearnsTheAddedRowsIntoTheTemplateSet) {
     rebuild();
     sql({"update 项目对应关系 set 底稿名称='营业收入', 报表代码='C01', is增加=true where 代码='6001'",

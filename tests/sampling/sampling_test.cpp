@@ -123,6 +123,23 @@ TEST_F(Sampling, LinesTiedWithTheLastLargestAreDrawnTooAndEmptyAmountsCountZero)
     EXPECT_EQ(ids[10], 1);  // the largest amount first
 }
 
+TEST_F(Sampling, TiesWithTheLastLargestFarApartInABigPaperAreAllDrawnInTheTablesOrder) {
+    // 1000 lines: the 30 largest at the end of the table, then 48 lines
+    // of 500 spread over it, the rest below 20.
+    papers({"ZA"});
+    std::vector<Line> all;
+    for (int i = 1; i <= 1000; ++i)
+        all.push_back({"ZA", i > 970 ? 10000.0 + i : i % 20 == 0 ? 500.0 : double(i % 20), std::nullopt});
+    lines(all);
+    worker->SampleVouchers();
+
+    const std::vector<long long> ids = drawn();
+    std::vector<long long> largest = ids_from(1000, 971);
+    for (long long id = 20; id <= 960; id += 20) largest.push_back(id);
+    ASSERT_EQ(ids.size(), 25u + largest.size());
+    EXPECT_EQ(std::vector<long long>(ids.begin() + 25, ids.end()), largest);
+}
+
 TEST_F(Sampling, OnlyTheLinesOfMappedPapersAreDrawnEachPaperOnce) {
     // A paper code written with blanks or in another case is the same paper.
     papers({"ZA", " ZA ", "ZC", "ZD"});  // ZD has no line

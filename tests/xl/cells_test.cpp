@@ -327,6 +327,24 @@ TEST_F(Sheet, ReplaceMatchesPartsOfCells) {
     EXPECT_EQ(ws.cells(5, 1).value().text, "李四");
 }
 
+TEST_F(Sheet, FindReadsNumbersAndDatesAsTheFormulaBarShowsThem) {
+    ws.cells(1, 1).set_value(-1.5e-7);  // -1.5E-7
+    ws.cells(2, 1).set_value(1999.1010);
+    ws.cells(3, 1).set_value(xl::Value::of_date(*text::encode_date(1999, 10, 10)));
+    ws.cells(4, 1).set_value(xl::Value::of_boolean(true));
+    const struct {
+        const char* word;
+        const char* found;  // "" for none
+    } cases[] = {
+        {"-1.5E-7", "$A$1"}, {"5e-7", "$A$1"}, {"E-7", "$A$1"}, {"-1", "$A$1"}, {"1999.101", "$A$2"},
+        {"1999/10/10", "$A$3"}, {"0/1", "$A$3"}, {"1999-10-10", ""}, {"5-0", ""}, {"TRUE", "$A$4"},
+    };
+    for (const auto& c : cases) {
+        const auto found = ws.cells().find(c.word);
+        EXPECT_EQ(found ? found->address() : "", c.found) << c.word;
+    }
+}
+
 TEST_F(Sheet, FindReturnsTheFirstCellByRows) {
     ws.cells(3, 2).set_value("科目编码");
     ws.cells(2, 5).set_value("编码");

@@ -129,6 +129,40 @@ TEST(ShiftReferences, NothingToShiftOrABadPosition) {
     EXPECT_THROW(xl::shift_references("=A3", "Sheet1", {"Sheet1", Axis::rows, 0, 1}), xl::Error);
 }
 
+// The quick test may pass a formula over only when the shift would leave
+// it as it is, whichever sheet holds it and wherever the shift falls.
+TEST(ShiftMayChange, PassesOverOnlyFormulasTheShiftLeaves) {
+    const char* formulas[] = {"=A1",          "=$A$3+B$10+$C7",       "=SUM(A2:A3)",      "=SUM(B:B)",
+                              "=SUM(3:4)",    "=Sheet1!A5",           "=sheet1!A5",       "=Sheet2!A12",
+                              "='Sheet 1'!B2", "=\"A3\"&A3",           "=A1048576",        "=SUM(A1:A1048576)",
+                              "=[1]Sheet1!A5", "=SUM(Sheet1:Sheet3!A5)", "=A010+B2",         "=B2*1.5E+3",
+                              "=Sheet2!A1+A9", "=TODAY()",             "=审定表!D12-D3"};
+    const char* hosts[] = {"Sheet1", "Sheet2", "审定表"};
+    const char* shifted[] = {"Sheet1", "sheet 1", "审定表"};
+    for (const char* formula : formulas)
+        for (const char* host : hosts)
+            for (const char* sheet : shifted)
+                for (Axis axis : {Axis::rows, Axis::columns})
+                    for (int at = 1; at <= 13; ++at)
+                        for (int count : {-2, -1, 1, 3}) {
+                            const xl::Shift shift{sheet, axis, at, count};
+                            if (xl::shift_may_change(formula, host, shift)) continue;
+                            EXPECT_EQ(xl::shift_references(formula, host, shift), formula)
+                                << formula << " on " << host << ", " << count << " at " << at << " of " << sheet;
+                        }
+}
+
+TEST(ShiftMayChange, FormulasOutOfTheWay) {
+    const xl::Shift rows{"Sheet1", Axis::rows, 20, 5};
+    EXPECT_FALSE(xl::shift_may_change("=SUM(A1:A19)*B3", "Sheet1", rows));  // above the insertion
+    EXPECT_FALSE(xl::shift_may_change("=A20+B300", "Sheet2", rows));        // another sheet's own cells
+    EXPECT_FALSE(xl::shift_may_change("=SUM(B:B)", "Sheet1", rows));         // a whole column stays whole
+    EXPECT_FALSE(xl::shift_may_change("=A30", "Sheet1", {"Sheet1", Axis::rows, 20, 0}));
+    EXPECT_TRUE(xl::shift_may_change("=SUM(A1:A20)", "Sheet1", rows));
+    EXPECT_TRUE(xl::shift_may_change("=Sheet1!A25", "Sheet2", rows));
+    EXPECT_TRUE(xl::shift_may_change("=A1", "Sheet1", {"Sheet1", Axis::columns, 1, 1}));
+}
+
 TEST(MoveRelativeReferences, CopyRebasesRelativeParts) {
     struct Case {
         const char* formula;
