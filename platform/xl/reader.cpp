@@ -9,8 +9,10 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <unordered_map>
 
@@ -81,6 +83,23 @@ int to_int(std::string_view text) {
     return value;
 }
 
+// A row or column number of the file, refused outside the sheet.
+int checked_index(long long value, bool column, const std::string& part) {
+    const int limit = column ? max_columns : max_rows;
+    if (value < 1 || value > limit)
+        throw DamagedWorkbook("工作表部件 " + part + " 的" + (column ? "列号 " : "行号 ") + std::to_string(value) +
+                              " 超出 1.." + std::to_string(limit));
+    return int(value);
+}
+
+long long to_long(std::string_view text) {
+    long long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Digits beyond the range read as out of range, never as a wrapped number.
+    if (error == std::errc::result_out_of_range) return text.starts_with('-') ? -1 : std::numeric_limits<long long>::max();
+    return end == text.data() + text.size() ? value : 0;
+}
+
 bool to_bool(std::string_view text) { return text == "1" || text == "true"; }
 
 // Plain text of a string item: its runs, without phonetic guides.
@@ -133,7 +152,7 @@ public:
     void row(std::string_view record) {
         xml::Scanner scan(record);
         scan.next();
-        int index = scan.has_attribute("r") ? to_int(scan.attribute("r")) : next_row_;
+        int index = checked_index(scan.has_attribute("r") ? to_long(scan.attribute("r")) : next_row_, false, sheet_.part);
         next_row_ = index + 1;
         next_column_ = 1;
         auto& row = sheet_.row_at(index);
@@ -157,9 +176,20 @@ public:
     }
 
 private:
+    // The column of a cell reference ("B7"), or 0 when it names none.
+    static long long column_of(std::string_view reference) {
+        long long column = 0;
+        std::size_t i = 0;
+        for (; i < reference.size() && std::isalpha(static_cast<unsigned char>(reference[i])); ++i)
+            column = std::min<long long>(column * 26 + (std::toupper(static_cast<unsigned char>(reference[i])) - 'A' + 1),
+                                         max_columns + 1);
+        return i > 0 && i < reference.size() && std::isdigit(static_cast<unsigned char>(reference[i])) ? column : 0;
+    }
+
     void cell(xml::Scanner& scan, int row) {
         Cell cell;
-        cell.column = scan.has_attribute("r") ? parse_cell(scan.attribute("r")).column : next_column_;
+        cell.column = checked_index(scan.has_attribute("r") ? column_of(scan.attribute("r")) : next_column_, true,
+                                    sheet_.part);
         next_column_ = cell.column + 1;
         cell.style = std::uint32_t(to_int(scan.attribute("s")));
         std::string type(scan.attribute("t", "n"));
@@ -260,14 +290,15 @@ void take_sheet_settings(SheetData& sheet) {
     if (!root) throw Error("工作表部件已损坏: " + sheet.part);
     root.remove_child("dimension");
     for (auto col : root.child("cols").children("col")) {
+        const int first = checked_index(to_long(col.attribute("min").value()), true, sheet.part);
+        const int last = checked_index(to_long(col.attribute("max").value()), true, sheet.part);
         ColumnData data;
         if (to_bool(col.attribute("customWidth").value()) || col.attribute("width"))
             data.width = width_from_file(col.attribute("width").as_double(0));
         data.hidden = col.attribute("hidden").as_bool();
         data.style = col.attribute("style").as_uint();
         if (data.plain()) continue;
-        int last = std::min(col.attribute("max").as_int(), max_columns);
-        for (int c = col.attribute("min").as_int(); c <= last; ++c) sheet.columns[c] = data;
+        for (int c = first; c <= last; ++c) sheet.columns[c] = data;
     }
     root.remove_child("cols");
     for (auto merge : root.child("mergeCells").children("mergeCell")) {
@@ -319,22 +350,16 @@ Visibility visibility(std::string_view state) {
 
 }  // namespace
 
-LoadedBook read_workbook(const std::filesystem::path& path) {
-    check_signature(path);
-    ZipReader zip(path);
-    LoadedBook loaded;
-    loaded.book = std::make_unique<BookData>();
-    auto& book = *loaded.book;
-    book.path = std::filesystem::absolute(path);
-    book.name = path.filename().string();
+namespace {
 
-    if (!zip.has("_rels/.rels") || !zip.has("[Content_Types].xml"))
-        throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
+void read_package(ZipReader& zip, LoadedBook& loaded) {
+    auto& book = *loaded.book;
+    if (!zip.has("_rels/.rels") || !zip.has("[Content_Types].xml")) throw Error("包中没有 Excel 工作簿");
     std::string workbook_part;
     auto root_rels = parse(zip.read("_rels/.rels"), "_rels/.rels");
     for (auto rel : root_rels.child("Relationships").children("Relationship"))
         if (rel.attribute("Type").value() == rel_office_document) workbook_part = resolve("", rel.attribute("Target").value());
-    if (workbook_part.empty() || !zip.has(workbook_part)) throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
+    if (workbook_part.empty() || !zip.has(workbook_part)) throw Error("包中没有 Excel 工作簿");
     book.workbook_part = workbook_part;
     book.content_types = zip.read("[Content_Types].xml");
     book.macro_enabled = book.content_types.find("sheet.macroEnabled.main+xml") != std::string::npos;
@@ -342,7 +367,7 @@ LoadedBook read_workbook(const std::filesystem::path& path) {
     auto workbook_xml = zip.read(workbook_part);
     if (!book.workbook_xml.load_buffer(workbook_xml.data(), workbook_xml.size()) ||
         !book.workbook_xml.child("workbook"))
-        throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
+        throw Error("工作簿部件已损坏: " + workbook_part);
     auto workbook_rels_part = rels_of(workbook_part);
     book.workbook_rels = zip.has(workbook_rels_part) ? zip.read(workbook_rels_part) : "";
     auto rels = parse(book.workbook_rels, workbook_rels_part);
@@ -373,7 +398,7 @@ LoadedBook read_workbook(const std::filesystem::path& path) {
         read_sheet(zip, book, *sheet, shared);
         loaded.sheets.push_back(std::move(sheet));
     }
-    if (loaded.sheets.empty()) throw Error("工作簿 " + path.string() + " 没有工作表");
+    if (loaded.sheets.empty()) throw Error("工作簿没有工作表");
     for (auto node : root.child("definedNames").children("definedName")) {
         BookData::Name name;
         name.name = node.attribute("name").value();
@@ -389,6 +414,22 @@ LoadedBook read_workbook(const std::filesystem::path& path) {
 
     for (auto& name : zip.names())
         if (!modelled.count(name) && !name.ends_with('/')) book.parts[name] = zip.read(name);
+}
+
+}  // namespace
+
+LoadedBook read_workbook(const std::filesystem::path& path) {
+    check_signature(path);
+    ZipReader zip(path);
+    LoadedBook loaded;
+    loaded.book = std::make_unique<BookData>();
+    loaded.book->path = std::filesystem::absolute(path);
+    loaded.book->name = path.filename().string();
+    try {
+        read_package(zip, loaded);
+    } catch (const Error& e) {
+        throw DamagedWorkbook("文件 " + path.string() + " 已损坏，无法打开: " + e.what());
+    }
     return loaded;
 }
 
