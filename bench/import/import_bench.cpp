@@ -11,7 +11,7 @@
 // when missing. Besides the report, one line a script reads:
 //   result<TAB>open+import vs open<TAB><= 1.6x<TAB>SECONDS vs SECONDS<TAB>RATIO
 
-#include "demo_ledger.h"
+#include "../ledger_book.h"
 #include "engine/importer.h"
 #include "engine/project_registry.h"
 #include "jet/jet.h"
@@ -144,17 +144,10 @@ int main(int argc, char** argv) {
         const fs::path work = fs::temp_directory_path() / ("import_bench_" + std::to_string(getpid()));
         const fs::path books = argc > 1 ? fs::path(argv[1]) : work;
         const int runs = argc > 2 ? std::stoi(argv[2]) : 3;
-        fs::create_directories(books);
         fs::create_directories(work);
-        const fs::path book = books / ("ledger-" + std::to_string(kAccounts) + "-" + std::to_string(kLines) + ".xlsx");
-        if (!fs::exists(book)) {
-            in_child([&] {
-                demo::Options options;
-                options.accounts = kAccounts;
-                options.lines = kLines;
-                demo::write_workbook(demo::make_ledger(options), book);
-            });
-        }
+        // Written in a child: the measured children start small.
+        in_child([&] { bench::ledger_book(books, kAccounts, kLines); });
+        const fs::path book = bench::ledger_book(books, kAccounts, kLines);
         engine::apppath = work;
         make_project(work);
 

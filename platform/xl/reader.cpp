@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <deque>
 #include <fstream>
+#include <future>
 #include <limits>
+#include <thread>
 #include <set>
 #include <unordered_map>
 
@@ -144,38 +147,153 @@ double iso_date(std::string_view text) {
     return text::encode_date_time(dt).value_or(0);
 }
 
-class SheetReader {
-public:
-    SheetReader(BookData& book, SheetData& sheet, const std::vector<std::uint32_t>& shared)
-        : book_(book), sheet_(sheet), shared_(shared) {}
+// A row of the sheet as one record reads.
+struct ParsedRow {
+    RowData row;
+    bool height_given = false;
+};
 
-    void row(std::string_view record) {
+// Reads <row> records into rows of cells. Given no book (on a worker
+// thread) it reads what needs nothing but the shared strings, and declines
+// a row that needs the book's pool or what rows before it said: a formula,
+// a text of its own, a row without its number.
+class RowParser {
+public:
+    RowParser(BookData* book, const std::vector<std::uint32_t>& shared, const std::string& part)
+        : book_(book), shared_(shared), part_(part) {}
+
+    // next_row is the number of a row whose record gives none (0 unknown).
+    bool parse(std::string_view record, int next_row, ParsedRow& parsed) {
+        if (FastRow(*this, record).read(next_row, parsed)) return true;
+        parsed = {};
         xml::Scanner scan(record);
         scan.next();
-        int index = checked_index(scan.has_attribute("r") ? to_long(scan.attribute("r")) : next_row_, false, sheet_.part);
-        next_row_ = index + 1;
-        next_column_ = 1;
-        auto& row = sheet_.row_at(index);
-        if (to_bool(scan.attribute("customHeight")) || scan.has_attribute("ht"))
+        auto& row = parsed.row;
+        if (!scan.has_attribute("r") && next_row == 0) return false;
+        row.index = checked_index(scan.has_attribute("r") ? to_long(scan.attribute("r")) : next_row, false, part_);
+        parsed.height_given = to_bool(scan.attribute("customHeight")) || scan.has_attribute("ht");
+        if (parsed.height_given)
             row.height = to_bool(scan.attribute("customHeight")) ? to_double(scan.attribute("ht")) : -1;
         row.hidden = to_bool(scan.attribute("hidden"));
         if (to_bool(scan.attribute("customFormat"))) {
             row.has_style = true;
             row.style = std::uint32_t(to_int(scan.attribute("s")));
         }
-        cells_.clear();
+        next_column_ = 1;
         for (auto event = scan.next(); event != xml::Scanner::Event::done; event = scan.next())
-            if (event == xml::Scanner::Event::start && scan.name() == "c") cell(scan, row.index);
-        bool ordered = std::is_sorted(cells_.begin(), cells_.end(), [](auto& a, auto& b) { return a.column <= b.column; });
-        if (ordered && row.cells.empty()) {
-            row.cells.assign(cells_.begin(), cells_.end());
-        } else {
-            for (auto& cell : cells_) sheet_.at(index, cell.column) = cell;
-        }
-        sheet_.prune(sheet_.row_at(index));
+            if (event == xml::Scanner::Event::start && scan.name() == "c" && !cell(scan, row)) return false;
+        return true;
     }
 
 private:
+    // The common shape of a row, read without the general scanner: cells
+    // of numbers and shared strings, attributes in either quote. Declines
+    // anything else (a formula, an inline text, another element), which the
+    // scanner then reads.
+    class FastRow {
+    public:
+        FastRow(RowParser& parser, std::string_view record) : parser_(parser), text_(record) {}
+
+        bool read(int next_row, ParsedRow& parsed) {
+            auto& row = parsed.row;
+            if (!skip("<row")) return false;
+            std::string_view r, ht, custom_height, hidden, custom_format, s;
+            bool empty = false;
+            if (!attributes(empty, {{"r", &r}, {"ht", &ht}, {"customHeight", &custom_height}, {"hidden", &hidden},
+                                    {"customFormat", &custom_format}, {"s", &s}}))
+                return false;
+            if (!r.data() && next_row == 0) return false;
+            row.index = checked_index(r.data() ? to_long(r) : next_row, false, parser_.part_);
+            parsed.height_given = to_bool(custom_height) || ht.data();
+            if (parsed.height_given) row.height = to_bool(custom_height) ? to_double(ht) : -1;
+            row.hidden = to_bool(hidden);
+            if (to_bool(custom_format)) {
+                row.has_style = true;
+                row.style = std::uint32_t(to_int(s));
+            }
+            parser_.next_column_ = 1;
+            if (empty) return at_end();
+            for (;;) {
+                skip_space();
+                if (skip("</row>")) return at_end();
+                if (!skip("<c") || !cell(row)) return false;
+            }
+        }
+
+    private:
+        using Wanted = std::initializer_list<std::pair<std::string_view, std::string_view*>>;
+
+        bool cell(RowData& row) {
+            std::string_view r, s, t;
+            bool empty = false;
+            if (!attributes(empty, {{"r", &r}, {"s", &s}, {"t", &t}})) return false;
+            Cell cell;
+            cell.column = checked_index(r.data() ? column_of(r) : parser_.next_column_, true, parser_.part_);
+            parser_.next_column_ = cell.column + 1;
+            cell.style = std::uint32_t(to_int(s));
+            if (!empty) {
+                skip_space();
+                if (skip("<v>")) {
+                    auto end = text_.find('<', pos_);
+                    if (end == std::string_view::npos) return false;
+                    auto value = text_.substr(pos_, end - pos_);
+                    pos_ = end;
+                    if (!skip("</v>")) return false;
+                    bool entities = value.find_first_of("&_") != std::string_view::npos;
+                    if (!parser_.set(cell, t.data() ? std::string(t) : "n", entities ? xml::decode(value) : std::string(value)))
+                        return false;
+                    skip_space();
+                }
+                if (!skip("</c>")) return false;
+            }
+            if (!cell.blank()) row.cells.push_back(cell);
+            return true;
+        }
+
+        // The attributes of the tag just opened, up to its ">" or "/>";
+        // false when the tag is not what it seemed.
+        bool attributes(bool& empty, Wanted wanted) {
+            if (pos_ >= text_.size() || (!is_space(text_[pos_]) && text_[pos_] != '>' && text_[pos_] != '/'))
+                return false;
+            for (;;) {
+                skip_space();
+                if (skip("/>")) return empty = true;
+                if (skip(">")) return true;
+                auto eq = text_.find('=', pos_);
+                if (eq == std::string_view::npos) return false;
+                auto key = text_.substr(pos_, eq - pos_);
+                while (!key.empty() && is_space(key.back())) key.remove_suffix(1);
+                pos_ = eq + 1;
+                skip_space();
+                if (pos_ >= text_.size() || (text_[pos_] != '"' && text_[pos_] != '\'')) return false;
+                auto close = text_.find(text_[pos_], pos_ + 1);
+                if (close == std::string_view::npos) return false;
+                auto value = text_.substr(pos_ + 1, close - pos_ - 1);
+                pos_ = close + 1;
+                for (auto& [name, out] : wanted)
+                    if (key == name) *out = value;
+            }
+        }
+
+        static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+        void skip_space() {
+            while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
+        }
+        bool skip(std::string_view token) {
+            if (text_.substr(pos_, token.size()) != token) return false;
+            pos_ += token.size();
+            return true;
+        }
+        bool at_end() {
+            skip_space();
+            return pos_ == text_.size();
+        }
+
+        RowParser& parser_;
+        std::string_view text_;
+        std::size_t pos_ = 0;
+    };
+
     // The column of a cell reference ("B7"), or 0 when it names none.
     static long long column_of(std::string_view reference) {
         long long column = 0;
@@ -186,10 +304,9 @@ private:
         return i > 0 && i < reference.size() && std::isdigit(static_cast<unsigned char>(reference[i])) ? column : 0;
     }
 
-    void cell(xml::Scanner& scan, int row) {
+    bool cell(xml::Scanner& scan, RowData& row) {
         Cell cell;
-        cell.column = checked_index(scan.has_attribute("r") ? column_of(scan.attribute("r")) : next_column_, true,
-                                    sheet_.part);
+        cell.column = checked_index(scan.has_attribute("r") ? column_of(scan.attribute("r")) : next_column_, true, part_);
         next_column_ = cell.column + 1;
         cell.style = std::uint32_t(to_int(scan.attribute("s")));
         std::string type(scan.attribute("t", "n"));
@@ -207,16 +324,19 @@ private:
                 value = element_text(scan);
                 has_value = true;
             } else if (scan.name() == "f") {
-                formula(scan, row, cell);
+                if (!book_) return false;
+                formula(scan, row.index, cell);
             } else if (scan.name() == "is") {
+                if (!book_) return false;
                 value = item_text(scan);
                 has_value = true;
             } else {
                 ++depth;
             }
         }
-        if (has_value) set(cell, type, value);
-        if (!cell.blank()) cells_.push_back(cell);
+        if (has_value && !set(cell, type, value)) return false;
+        if (!cell.blank()) row.cells.push_back(cell);
+        return true;
     }
 
     static std::string element_text(xml::Scanner& scan) {
@@ -243,24 +363,22 @@ private:
             formula = move_relative_references(master->second.formula, row - master->second.row,
                                                cell.column - master->second.column);
         }
-        if (!formula.empty()) cell.formula = book_.strings.add(formula) + 1;
+        if (!formula.empty()) cell.formula = book_->strings.add(formula) + 1;
     }
 
-    void set(Cell& cell, const std::string& type, const std::string& value) {
+    bool set(Cell& cell, const std::string& type, const std::string& value) {
         if (type == "s") {
             auto index = std::size_t(to_int(value));
             if (index >= shared_.size()) throw Error("工作表引用了不存在的共享字符串");
             cell.kind = CellKind::text;
             cell.text = shared_[index];
-        } else if (type == "str" || type == "inlineStr") {
-            cell.kind = CellKind::text;
-            cell.text = book_.strings.add(value);
+        } else if (type == "str" || type == "inlineStr" || type == "e") {
+            if (!book_) return false;
+            cell.kind = type == "e" ? CellKind::error : CellKind::text;
+            cell.text = book_->strings.add(value);
         } else if (type == "b") {
             cell.kind = CellKind::boolean;
             cell.number = to_bool(value);
-        } else if (type == "e") {
-            cell.kind = CellKind::error;
-            cell.text = book_.strings.add(value);
         } else if (type == "d") {
             cell.kind = CellKind::number;
             cell.number = iso_date(value);
@@ -268,6 +386,7 @@ private:
             cell.kind = CellKind::number;
             cell.number = to_double(value);
         }
+        return true;
     }
 
     struct SharedFormula {
@@ -275,13 +394,114 @@ private:
         int row;
         int column;
     };
-    BookData& book_;
-    SheetData& sheet_;
+    BookData* book_;
     const std::vector<std::uint32_t>& shared_;
+    const std::string& part_;
     std::unordered_map<int, SharedFormula> shared_formulas_;
-    std::vector<Cell> cells_;  // the cells of the row being read
-    int next_row_ = 1;
     int next_column_ = 1;
+};
+
+// Puts the rows read into the sheet, in the order of the file; a row the
+// workers declined is read here.
+class SheetReader {
+public:
+    SheetReader(BookData& book, SheetData& sheet, const std::vector<std::uint32_t>& shared)
+        : sheet_(sheet), parser_(&book, shared, sheet.part) {}
+
+    void row(std::string_view record) {
+        ParsedRow parsed;
+        parser_.parse(record, next_row_, parsed);
+        store(std::move(parsed));
+    }
+
+    void store(ParsedRow&& parsed) {
+        auto& read = parsed.row;
+        next_row_ = read.index + 1;
+        auto& row = sheet_.row_at(read.index);
+        if (parsed.height_given) row.height = read.height;
+        row.hidden = read.hidden;
+        if (read.has_style) {
+            row.has_style = true;
+            row.style = read.style;
+        }
+        bool ordered = std::is_sorted(read.cells.begin(), read.cells.end(), [](auto& a, auto& b) { return a.column <= b.column; });
+        if (ordered && row.cells.empty()) {
+            row.cells = std::move(read.cells);
+        } else {
+            for (auto& cell : read.cells) sheet_.at(read.index, cell.column) = cell;
+        }
+        sheet_.prune(sheet_.row_at(read.index));
+    }
+
+private:
+    SheetData& sheet_;
+    RowParser parser_;
+    int next_row_ = 1;
+};
+
+// Rows are read on worker threads a batch at a time, while this thread
+// finds the next records and stores the rows of the batches before, in
+// order.
+class ParallelRows {
+public:
+    ParallelRows(BookData& book, SheetData& sheet, const std::vector<std::uint32_t>& shared)
+        : reader_(book, sheet, shared), shared_(shared), part_(sheet.part),
+          workers_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 6)) {}
+
+    void add(std::string_view record) {
+        if (batch_.text.empty()) batch_.text.reserve(batch_size + (64 << 10));
+        batch_.records.emplace_back(batch_.text.size(), record.size());
+        batch_.text += record;
+        if (batch_.text.size() >= batch_size) send();
+    }
+
+    void finish() {
+        send();
+        while (!pending_.empty()) store_oldest();
+    }
+
+private:
+    static constexpr std::size_t batch_size = 1 << 20;
+
+    struct Batch {
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> records;  // offset, size in text
+        std::vector<ParsedRow> rows;
+        std::vector<bool> declined;
+        std::string_view record(std::size_t i) const {
+            return std::string_view(text).substr(records[i].first, records[i].second);
+        }
+    };
+
+    void send() {
+        if (batch_.records.empty()) return;
+        while (pending_.size() >= workers_) store_oldest();
+        pending_.push_back(std::async(std::launch::async, [this, batch = std::move(batch_)]() mutable {
+            RowParser parser(nullptr, shared_, part_);
+            batch.rows.resize(batch.records.size());
+            batch.declined.resize(batch.records.size());
+            for (std::size_t i = 0; i < batch.records.size(); ++i)
+                batch.declined[i] = !parser.parse(batch.record(i), 0, batch.rows[i]);
+            return batch;
+        }));
+        batch_ = {};
+    }
+
+    void store_oldest() {
+        Batch batch = pending_.front().get();
+        pending_.pop_front();
+        for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+            if (batch.declined[i]) reader_.row(batch.record(i));
+            else reader_.store(std::move(batch.rows[i]));
+        }
+    }
+
+    SheetReader reader_;
+    const std::vector<std::uint32_t>& shared_;
+    const std::string& part_;
+    std::size_t workers_;
+    Batch batch_;
+    std::deque<std::future<Batch>> pending_;
 };
 
 // What the sheet's XML says of the parts the model keeps apart from it.
@@ -319,9 +539,10 @@ void take_sheet_settings(SheetData& sheet) {
 void read_sheet(ZipReader& zip, BookData& book, SheetData& sheet, const std::vector<std::uint32_t>& shared) {
     auto stream = zip.stream(sheet.part);
     xml::RecordReader records([&](char* buffer, std::size_t size) { return stream.read(buffer, size); }, "row");
-    SheetReader reader(book, sheet, shared);
+    ParallelRows rows(book, sheet, shared);
     std::string_view record;
-    while (records.next(record)) reader.row(record);
+    while (records.next(record)) rows.add(record);
+    rows.finish();
     auto outer = records.head() + records.tail();
     if (!sheet.xml.load_buffer(outer.data(), outer.size())) throw Error("工作表部件已损坏: " + sheet.part);
     take_sheet_settings(sheet);

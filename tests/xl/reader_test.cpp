@@ -1,7 +1,8 @@
-// Damaged and hostile workbooks: each is refused with a message that says
-// what is wrong, within bounded memory and processor time (the open runs in
-// a child process under limits, so a hang or a runaway allocation fails the
-// case instead of the machine).
+// Reading sheets as other programs write them, and damaged or hostile
+// workbooks: each of those is refused with a message that says what is
+// wrong, within bounded memory and processor time (the open runs in a child
+// process under limits, so a hang or a runaway allocation fails the case
+// instead of the machine).
 
 #include "fixtures.h"
 
@@ -245,6 +246,63 @@ TEST(XlDamaged, TheSheetsLastRowAndColumnAreRead) {
     EXPECT_EQ(sheet.cells(1048576, 16384).value(), xl::Value::of_number(7));
     EXPECT_EQ(sheet.columns(16384).column_width(), sheet.columns(2).column_width());
     EXPECT_NE(sheet.columns(16384).column_width(), sheet.columns(1).column_width());
+}
+
+// Rows of every shape, many enough to be read in several batches on worker
+// threads: each comes out as written, in order, whichever way it was read.
+TEST(XlReader, RowsOfEveryShapeInABigSheet) {
+    const auto dir = xltest::scratch_dir("reader_shapes");
+    const auto path = dir / "shapes.xlsx";
+    constexpr int rows_count = 70000;  // past 4 MiB: expanded ahead on a thread
+    std::string xml;
+    for (int i = 1; i <= rows_count; ++i) {
+        const auto n = std::to_string(i);
+        switch (i % 7) {
+        case 0: xml += "<row r='" + n + "' ht=\"30\" customHeight=\"1\"><c><v>" + n + "</v></c><c t='s'><v>0</v></c></row>"; break;
+        case 1: xml += "<row r=\"" + n + "\" hidden=\"1\"><c r=\"C" + n + "\" t=\"b\"><v>1</v></c></row>"; break;
+        case 2:
+            xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\">" +
+                   (i == 2 ? "<f t=\"shared\" ref=\"B2:B30000\" si=\"0\">A2*2</f>" : "<f t=\"shared\" si=\"0\"/>") +
+                   "<v>0</v></c></row>";
+            break;
+        case 3: xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>内联" + n + "</t></is></c></row>"; break;
+        case 4: xml += "<row>\n  <c r=\"A" + n + "\"><v>" + n + "</v></c>\n</row>"; break;
+        case 5: xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"e\"><v>#N/A</v></c><c r=\"B" + n + "\" t=\"s\"><v>1</v></c></row>"; break;
+        case 6: xml += "<row r=\"" + n + "\"/>"; break;
+        }
+    }
+    auto entries = rows(xml);
+    entries.push_back(plain("xl/sharedStrings.xml", "<sst xmlns=\"" + kMain + "\"><si><t>共享</t></si><si><t>a&amp;b</t></si></sst>"));
+    entries[3] = plain("xl/_rels/workbook.xml.rels",
+                       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                       R"(<Relationship Id="s" Type=")" + kRels + R"(/worksheet" Target="worksheets/sheet1.xml"/>)"
+                       R"(<Relationship Id="t" Type=")" + kRels + R"(/sharedStrings" Target="sharedStrings.xml"/></Relationships>)");
+    write_zip(path, entries);
+
+    xl::Application app;
+    auto& sheet = app.workbooks().open(path).sheets()[1];
+    const xl::Block values = sheet.range(sheet.cells(1, 1), sheet.cells(rows_count, 3)).values();
+    for (int i = 1; i <= rows_count; ++i) {
+        const auto n = std::to_string(i);
+        const auto number = xl::Value::of_number(i);
+        std::vector<xl::Value> expected(3);
+        switch (i % 7) {
+        case 0: expected = {number, xl::Value::of_text("共享"), {}}; break;
+        case 1: expected = {{}, {}, xl::Value::of_boolean(true)}; break;
+        case 2: expected = {number, xl::Value::of_number(0), {}}; break;
+        case 3: expected = {xl::Value::of_text("内联" + n), {}, {}}; break;
+        case 4: expected = {number, {}, {}}; break;
+        case 5: expected = {xl::Value::of_error("#N/A"), xl::Value::of_text("a&b"), {}}; break;
+        }
+        for (int c = 1; c <= 3; ++c) ASSERT_EQ(values.at(i, c), expected[std::size_t(c - 1)]) << "row " << i << " column " << c;
+        if (i % 7 == 2) {
+            ASSERT_EQ(sheet.cells(i, 2).formula(), "=A" + n + "*2") << "row " << i;
+        }
+        ASSERT_EQ(sheet.rows(i).hidden(), i % 7 == 1) << "row " << i;
+        if (i % 7 == 0) {
+            ASSERT_EQ(sheet.rows(i).row_height(), 30) << "row " << i;
+        }
+    }
 }
 
 }  // namespace
