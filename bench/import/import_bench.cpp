@@ -8,16 +8,22 @@
 //   import_bench [BOOKS_DIR] [RUNS]   (defaults: a temporary folder, 3 runs)
 //
 // The book is BOOKS_DIR/ledger-20000-1000000.xlsx, written there first
-// when missing. Besides the report, one line a script reads:
-//   result<TAB>open+import vs open<TAB><= 1.6x<TAB>SECONDS vs SECONDS<TAB>RATIO
+// when missing. The floor of the import's writes is measured too: the same
+// voucher lines copied by SQLite alone (INSERT ... SELECT from the imported
+// project, in one transaction through the rollback journal as the import
+// writes, the index built afterwards), no workbook and no binding. Besides
+// the report, lines a script reads:
+//   result<TAB>WHAT<TAB>GOAL<TAB>MEASURED<TAB>RATIO
 
 #include "../ledger_book.h"
 #include "engine/importer.h"
 #include "engine/project_registry.h"
+#include "engine/project_info.h"
 #include "jet/jet.h"
 #include "ui/scripted.h"
 #include "xl/xl.h"
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +121,41 @@ void open_and_import(const fs::path& book) {
                                  (messages->log().empty() ? std::string() : messages->log().back().text));
 }
 
+void sql(sqlite3* db, const std::string& statement) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "sqlite";
+        sqlite3_free(error);
+        throw std::runtime_error(message + ": " + statement);
+    }
+}
+
+// The voucher lines of the imported project copied into an emptied copy of
+// it by SQLite alone; returns the seconds of the copy.
+double write_floor(const fs::path& imported, const fs::path& copy) {
+    fs::copy_file(imported, copy, fs::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(copy.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + copy.string());
+    std::string columns;
+    for (const char* c : {"xmid", "日期", "凭证类型", "凭证编号", "摘要", "科目编码", "科目名称", "借方", "贷方",
+                          "对方科目", "年份", "月份", "一级编码", "全凭证号", "一级名称", "dgcode"})
+        columns += std::string(columns.empty() ? "" : ", ") + "\"" + c + "\"";
+    sql(db, "PRAGMA journal_mode=DELETE");
+    sql(db, "PRAGMA synchronous=FULL");
+    sql(db, "DELETE FROM 凭证表");
+    sql(db, "ATTACH DATABASE '" + imported.string() + "' AS src");
+    const auto start = Clock::now();
+    sql(db, "BEGIN");
+    sql(db, "DROP INDEX 凭证表底稿");
+    sql(db, "INSERT INTO main.凭证表 (" + columns + ") SELECT " + columns + " FROM src.凭证表 ORDER BY id");
+    sql(db, "CREATE INDEX \"凭证表底稿\" ON \"凭证表\" (\"dgcode\" COLLATE NOCASE, \"年份\" COLLATE NOCASE, "
+            "\"月份\" COLLATE NOCASE, \"抽凭标志\" COLLATE NOCASE)");
+    sql(db, "COMMIT");
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    sqlite3_close(db);
+    return seconds;
+}
+
 // A project to import into, in the folder of the registry.
 void make_project(const fs::path& dir) {
     const fs::path db_dir = fs::path(WPFORGE_SOURCE_DIR) / "resources" / "db";
@@ -154,11 +195,20 @@ int main(int argc, char** argv) {
         std::printf("%s (%.1f MB), best of %d runs\n", book.string().c_str(), fs::file_size(book) / 1e6, runs);
         const Measure opened = best_of(runs, [&] { open_alone(book); });
         const Measure imported = best_of(runs, [&] { open_and_import(book); });
+        const fs::path project_db = [&] {
+            engine::DgSys registry(work);
+            registry.ReopenBusy();
+            return engine::project_database(registry.record.path);
+        }();
+        double floor = 1e9;
+        for (int i = 0; i < runs; ++i) floor = std::min(floor, write_floor(project_db, work / "floor.mdb"));
         print("open", opened);
         print("open+import", imported);
-        const double ratio = imported.seconds / opened.seconds;
+        std::printf("  %-12s %6.2f s   the voucher lines written by SQLite alone\n", "write floor", floor);
         std::printf("result\topen+import vs open\t<= %.1fx\t%.2f s vs %.2f s\t%.2fx\n", kGoal, imported.seconds,
-                    opened.seconds, ratio);
+                    opened.seconds, imported.seconds / opened.seconds);
+        std::printf("result\topen+write floor vs open\t-\t%.2f s vs %.2f s\t%.2fx\n", opened.seconds + floor,
+                    opened.seconds, (opened.seconds + floor) / opened.seconds);
         fs::remove_all(work);
     } catch (const std::exception& e) {
         std::cerr << "import_bench: " << e.what() << '\n';
