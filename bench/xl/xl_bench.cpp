@@ -85,13 +85,22 @@ int read_book(const std::filesystem::path& path) {
     xl::Application app;
     auto start = Clock::now();
     auto& book = app.workbooks().open(path);
+    double opened = seconds_since(start);
     long long cells = 0;
+    constexpr int block_rows = 10000;
     for (int s = 1; s <= book.sheets().count(); ++s) {
-        auto views = book.sheets()[s].used_range().value_views();
-        for (int r = 1; r <= views.rows(); ++r)
-            for (int c = 1; c <= views.columns(); ++c) cells += !views.at(r, c).text.empty() || views.at(r, c).number != 0;
+        auto& sheet = book.sheets()[s];
+        auto used = sheet.used_range();
+        for (int first = 1; first <= used.row_count(); first += block_rows) {
+            auto views = sheet.range(used.cells(first, 1), used.cells(std::min(first + block_rows - 1, used.row_count()),
+                                                                         used.column_count()))
+                             .value_views();
+            for (int r = 1; r <= views.rows(); ++r)
+                for (int c = 1; c <= views.columns(); ++c)
+                    cells += !views.at(r, c).text.empty() || views.at(r, c).number != 0;
+        }
     }
-    std::printf("%.3f %lld\n", seconds_since(start), cells);
+    std::printf("%.3f %.3f %lld\n", seconds_since(start), opened, cells);
     return 0;
 }
 
@@ -163,13 +172,16 @@ int main(int argc, char** argv) {
         auto book = bench::ledger_book(books, 20000, 1000000);
         auto script = std::string(WPFORGE_SOURCE_DIR) + "/bench/xl/openpyxl_bench.py";
 
-        double read_time = 1e9, floor_time = 1e9;
+        double read_time = 1e9, open_time = 0, floor_time = 1e9;
         long peak_kb = 0;
         std::uint64_t expanded = 0;
         for (int i = 0; i < runs; ++i) {
             auto read = run_child({"/proc/self/exe", "--read", book.string()});
-            if (std::stod(read.output) < read_time) {
-                read_time = std::stod(read.output);
+            double seconds = 0, opened = 0;
+            std::sscanf(read.output.c_str(), "%lf %lf", &seconds, &opened);
+            if (seconds < read_time) {
+                read_time = seconds;
+                open_time = opened;
                 peak_kb = read.peak_kb;
             }
             floor_time = std::min(floor_time, inflate_floor(book, expanded));
@@ -187,8 +199,8 @@ int main(int argc, char** argv) {
 
         std::printf("%s: %.1f MB, sheets and shared strings %.0f MB expanded; best of %d runs\n", book.string().c_str(),
                     std::filesystem::file_size(book) / 1e6, expanded / 1e6, runs);
-        std::printf("read : %6.2f s   peak memory %.0f MB (open, every cell of every sheet)\n", read_time,
-                    peak_kb / 1024.0);
+        std::printf("read : %6.2f s   peak memory %.0f MB (open %.2f s, then every cell of every sheet)\n", read_time,
+                    peak_kb / 1024.0, open_time);
         std::printf("floor: %6.2f s   inflating the same sheets with zlib alone, one thread\n", floor_time);
         std::printf("openpyxl read-only, every row: %.2f s\n", py_read_time);
         std::printf("write: %6.2f s   %d rows x 10 columns; openpyxl write-only %.2f s (%d rows, scaled)\n", write_time,

@@ -17,6 +17,7 @@
 #include <limits>
 #include <thread>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 namespace xl {
@@ -164,69 +165,85 @@ public:
 
     // next_row is the number of a row whose record gives none (0 unknown).
     bool parse(std::string_view record, int next_row, ParsedRow& parsed) {
-        if (FastRow(*this, record).read(next_row, parsed)) return true;
+        cells_.clear();
+        if (FastRow(*this, record).read(next_row, parsed)) return take_cells(parsed);
         parsed = {};
+        cells_.clear();
         xml::Scanner scan(record);
         scan.next();
-        auto& row = parsed.row;
-        if (!scan.has_attribute("r") && next_row == 0) return false;
-        row.index = checked_index(scan.has_attribute("r") ? to_long(scan.attribute("r")) : next_row, false, part_);
-        parsed.height_given = to_bool(scan.attribute("customHeight")) || scan.has_attribute("ht");
-        if (parsed.height_given)
-            row.height = to_bool(scan.attribute("customHeight")) ? to_double(scan.attribute("ht")) : -1;
-        row.hidden = to_bool(scan.attribute("hidden"));
-        if (to_bool(scan.attribute("customFormat"))) {
-            row.has_style = true;
-            row.style = std::uint32_t(to_int(scan.attribute("s")));
-        }
-        next_column_ = 1;
+        if (!row_attributes([&](std::string_view name) { return scan.attribute(name); }, next_row, parsed))
+            return false;
         for (auto event = scan.next(); event != xml::Scanner::Event::done; event = scan.next())
-            if (event == xml::Scanner::Event::start && scan.name() == "c" && !cell(scan, row)) return false;
-        return true;
+            if (event == xml::Scanner::Event::start && scan.name() == "c" && !cell(scan, parsed.row)) return false;
+        return take_cells(parsed);
     }
 
 private:
+    // The row's cells, gathered in cells_, in a vector of their own size.
+    bool take_cells(ParsedRow& parsed) {
+        parsed.row.cells.assign(cells_.begin(), cells_.end());
+        return true;
+    }
+
+    // The attributes of a <row> tag, attribute(name) giving a null view for
+    // one it lacks.
+    template <typename Attribute>
+    bool row_attributes(Attribute attribute, int next_row, ParsedRow& parsed) {
+        auto& row = parsed.row;
+        auto r = attribute("r");
+        if (!r.data() && next_row == 0) return false;
+        row.index = checked_index(r.data() ? to_long(r) : next_row, false, part_);
+        const bool custom_height = to_bool(attribute("customHeight"));
+        parsed.height_given = custom_height || attribute("ht").data();
+        if (parsed.height_given) row.height = custom_height ? to_double(attribute("ht")) : -1;
+        row.hidden = to_bool(attribute("hidden"));
+        if (to_bool(attribute("customFormat"))) {
+            row.has_style = true;
+            row.style = std::uint32_t(to_int(attribute("s")));
+        }
+        next_column_ = 1;
+        return true;
+    }
+
     // The common shape of a row, read without the general scanner: cells
     // of numbers and shared strings, attributes in either quote. Declines
     // anything else (a formula, an inline text, another element), which the
     // scanner then reads.
     class FastRow {
+        // An attribute's name and where its value goes.
+        using Attribute = std::pair<std::string_view, std::string_view*>;
+
     public:
         FastRow(RowParser& parser, std::string_view record) : parser_(parser), text_(record) {}
 
         bool read(int next_row, ParsedRow& parsed) {
-            auto& row = parsed.row;
             if (!skip("<row")) return false;
             std::string_view r, ht, custom_height, hidden, custom_format, s;
             bool empty = false;
-            if (!attributes(empty, {{"r", &r}, {"ht", &ht}, {"customHeight", &custom_height}, {"hidden", &hidden},
-                                    {"customFormat", &custom_format}, {"s", &s}}))
-                return false;
-            if (!r.data() && next_row == 0) return false;
-            row.index = checked_index(r.data() ? to_long(r) : next_row, false, parser_.part_);
-            parsed.height_given = to_bool(custom_height) || ht.data();
-            if (parsed.height_given) row.height = to_bool(custom_height) ? to_double(ht) : -1;
-            row.hidden = to_bool(hidden);
-            if (to_bool(custom_format)) {
-                row.has_style = true;
-                row.style = std::uint32_t(to_int(s));
-            }
-            parser_.next_column_ = 1;
+            const Attribute wanted[] = {{"r", &r},           {"ht", &ht},
+                                        {"customHeight", &custom_height}, {"hidden", &hidden},
+                                        {"customFormat", &custom_format}, {"s", &s}};
+            if (!attributes(empty, wanted)) return false;
+            auto attribute = [&](std::string_view name) {
+                for (auto& [key, value] : wanted)
+                    if (key == name) return *value;
+                return std::string_view();
+            };
+            if (!parser_.row_attributes(attribute, next_row, parsed)) return false;
             if (empty) return at_end();
             for (;;) {
                 skip_space();
                 if (skip("</row>")) return at_end();
-                if (!skip("<c") || !cell(row)) return false;
+                if (!skip("<c") || !cell()) return false;
             }
         }
 
     private:
-        using Wanted = std::initializer_list<std::pair<std::string_view, std::string_view*>>;
-
-        bool cell(RowData& row) {
+        bool cell() {
             std::string_view r, s, t;
             bool empty = false;
-            if (!attributes(empty, {{"r", &r}, {"s", &s}, {"t", &t}})) return false;
+            const Attribute wanted[] = {{"r", &r}, {"s", &s}, {"t", &t}};
+            if (!attributes(empty, wanted)) return false;
             Cell cell;
             cell.column = checked_index(r.data() ? column_of(r) : parser_.next_column_, true, parser_.part_);
             parser_.next_column_ = cell.column + 1;
@@ -240,19 +257,19 @@ private:
                     pos_ = end;
                     if (!skip("</v>")) return false;
                     bool entities = value.find_first_of("&_") != std::string_view::npos;
-                    if (!parser_.set(cell, t.data() ? std::string(t) : "n", entities ? xml::decode(value) : std::string(value)))
+                    if (!parser_.set(cell, t.data() ? t : "n", entities ? std::string_view(xml::decode(value)) : value))
                         return false;
                     skip_space();
                 }
                 if (!skip("</c>")) return false;
             }
-            if (!cell.blank()) row.cells.push_back(cell);
+            if (!cell.blank()) parser_.cells_.push_back(cell);
             return true;
         }
 
         // The attributes of the tag just opened, up to its ">" or "/>";
         // false when the tag is not what it seemed.
-        bool attributes(bool& empty, Wanted wanted) {
+        bool attributes(bool& empty, std::span<const Attribute> wanted) {
             if (pos_ >= text_.size() || (!is_space(text_[pos_]) && text_[pos_] != '>' && text_[pos_] != '/'))
                 return false;
             for (;;) {
@@ -280,7 +297,7 @@ private:
             while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
         }
         bool skip(std::string_view token) {
-            if (text_.substr(pos_, token.size()) != token) return false;
+            if (pos_ >= text_.size() || text_[pos_] != token[0] || text_.substr(pos_, token.size()) != token) return false;
             pos_ += token.size();
             return true;
         }
@@ -335,7 +352,7 @@ private:
             }
         }
         if (has_value && !set(cell, type, value)) return false;
-        if (!cell.blank()) row.cells.push_back(cell);
+        if (!cell.blank()) cells_.push_back(cell);
         return true;
     }
 
@@ -366,7 +383,7 @@ private:
         if (!formula.empty()) cell.formula = book_->strings.add(formula) + 1;
     }
 
-    bool set(Cell& cell, const std::string& type, const std::string& value) {
+    bool set(Cell& cell, std::string_view type, std::string_view value) {
         if (type == "s") {
             auto index = std::size_t(to_int(value));
             if (index >= shared_.size()) throw Error("工作表引用了不存在的共享字符串");
@@ -398,6 +415,7 @@ private:
     const std::vector<std::uint32_t>& shared_;
     const std::string& part_;
     std::unordered_map<int, SharedFormula> shared_formulas_;
+    std::vector<Cell> cells_;  // of the row being read
     int next_column_ = 1;
 };
 
