@@ -356,25 +356,21 @@ void Range::set_value(const Value& value) const {
     touch(sheet_->workbook());
 }
 
-Block Range::values() const {
-    auto ref = bounded(*this);
+// The stored cells of a range as a block of values or of value views.
+template <typename Block, typename Read>
+Block stored_block(const Range& range, Read read) {
+    auto ref = bounded(range);
     Block block(ref.rows(), ref.columns());
-    auto& book = book_of(*this);
-    for_stored(sheet_of(*this), ref, [&](RowData& row, Cell& cell) {
-        block.at(row.index - ref.first.row + 1, cell.column - ref.first.column + 1) = cell_value(book, &cell);
+    auto& book = book_of(range);
+    for_stored(sheet_of(range), ref, [&](RowData& row, Cell& cell) {
+        block.at(row.index - ref.first.row + 1, cell.column - ref.first.column + 1) = read(book, &cell);
     });
     return block;
 }
 
-BlockView Range::value_views() const {
-    auto ref = bounded(*this);
-    BlockView block(ref.rows(), ref.columns());
-    auto& book = book_of(*this);
-    for_stored(sheet_of(*this), ref, [&](RowData& row, Cell& cell) {
-        block.at(row.index - ref.first.row + 1, cell.column - ref.first.column + 1) = cell_view(book, &cell);
-    });
-    return block;
-}
+Block Range::values() const { return stored_block<Block>(*this, cell_value); }
+
+BlockView Range::value_views() const { return stored_block<BlockView>(*this, cell_view); }
 
 void Range::set_values(const Block& block) const {
     auto& book = book_of(*this);
