@@ -26,7 +26,7 @@ inline constexpr std::uint64_t ratio_free_size = 16 << 20;             // once a
 
 class ZipReader {
 public:
-    // Throws xl::Error naming the file when it is not a readable zip.
+    // Throws xl::DamagedWorkbook naming the file when it is not a readable zip.
     explicit ZipReader(const std::filesystem::path& path);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
@@ -51,10 +51,10 @@ public:
         // The expanded size the package declares (checked while reading).
         std::uint64_t size() const { return size_; }
 
+    private:
         class Inflater;
         class ReadAhead;
 
-    private:
         std::uint64_t size_ = 0;
         std::unique_ptr<Inflater> inflater_;  // a small part, expanded as it is read
         std::unique_ptr<ReadAhead> ahead_;    // a big one, expanded on a thread
