@@ -9,7 +9,6 @@
 #include "text/text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <deque>
 #include <fstream>
@@ -104,7 +103,16 @@ long long to_long(std::string_view text) {
     return end == text.data() + text.size() ? value : 0;
 }
 
-bool to_bool(std::string_view text) { return text == "1" || text == "true"; }
+// Short texts compared in line: the reader compares names and tokens
+// millions of times.
+bool equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+bool to_bool(std::string_view text) { return equal(text, "1") || equal(text, "true"); }
 
 // Plain text of a string item: its runs, without phonetic guides.
 std::string item_text(xml::Scanner& scan) {
@@ -226,7 +234,7 @@ private:
             if (!attributes(empty, wanted)) return false;
             auto attribute = [&](std::string_view name) {
                 for (auto& [key, value] : wanted)
-                    if (key == name) return *value;
+                    if (equal(key, name)) return *value;
                 return std::string_view();
             };
             if (!parser_.row_attributes(attribute, next_row, parsed)) return false;
@@ -251,7 +259,7 @@ private:
             if (!empty) {
                 skip_space();
                 if (skip("<v>")) {
-                    auto end = text_.find('<', pos_);
+                    auto end = find(pos_, '<');
                     if (end == std::string_view::npos) return false;
                     auto value = text_.substr(pos_, end - pos_);
                     pos_ = end;
@@ -276,28 +284,34 @@ private:
                 skip_space();
                 if (skip("/>")) return empty = true;
                 if (skip(">")) return true;
-                auto eq = text_.find('=', pos_);
+                auto eq = find(pos_, '=');
                 if (eq == std::string_view::npos) return false;
                 auto key = text_.substr(pos_, eq - pos_);
                 while (!key.empty() && is_space(key.back())) key.remove_suffix(1);
                 pos_ = eq + 1;
                 skip_space();
                 if (pos_ >= text_.size() || (text_[pos_] != '"' && text_[pos_] != '\'')) return false;
-                auto close = text_.find(text_[pos_], pos_ + 1);
+                auto close = find(pos_ + 1, text_[pos_]);
                 if (close == std::string_view::npos) return false;
                 auto value = text_.substr(pos_ + 1, close - pos_ - 1);
                 pos_ = close + 1;
                 for (auto& [name, out] : wanted)
-                    if (key == name) *out = value;
+                    if (equal(key, name)) *out = value;
             }
         }
 
         static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+        // Where c stands from `from` on; attributes and values are short.
+        std::size_t find(std::size_t from, char c) const {
+            for (; from < text_.size(); ++from)
+                if (text_[from] == c) return from;
+            return std::string_view::npos;
+        }
         void skip_space() {
             while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
         }
         bool skip(std::string_view token) {
-            if (pos_ >= text_.size() || text_[pos_] != token[0] || text_.substr(pos_, token.size()) != token) return false;
+            if (!equal(text_.substr(pos_, token.size()), token)) return false;
             pos_ += token.size();
             return true;
         }
@@ -315,10 +329,13 @@ private:
     static long long column_of(std::string_view reference) {
         long long column = 0;
         std::size_t i = 0;
-        for (; i < reference.size() && std::isalpha(static_cast<unsigned char>(reference[i])); ++i)
-            column = std::min<long long>(column * 26 + (std::toupper(static_cast<unsigned char>(reference[i])) - 'A' + 1),
-                                         max_columns + 1);
-        return i > 0 && i < reference.size() && std::isdigit(static_cast<unsigned char>(reference[i])) ? column : 0;
+        for (; i < reference.size(); ++i) {
+            char c = reference[i];
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            if (c < 'A' || c > 'Z') break;
+            column = std::min<long long>(column * 26 + (c - 'A' + 1), max_columns + 1);
+        }
+        return i > 0 && i < reference.size() && reference[i] >= '0' && reference[i] <= '9' ? column : 0;
     }
 
     bool cell(xml::Scanner& scan, RowData& row) {
@@ -384,19 +401,19 @@ private:
     }
 
     bool set(Cell& cell, std::string_view type, std::string_view value) {
-        if (type == "s") {
+        if (equal(type, "s")) {
             auto index = std::size_t(to_int(value));
             if (index >= shared_.size()) throw Error("工作表引用了不存在的共享字符串");
             cell.kind = CellKind::text;
             cell.text = shared_[index];
-        } else if (type == "str" || type == "inlineStr" || type == "e") {
+        } else if (equal(type, "str") || equal(type, "inlineStr") || equal(type, "e")) {
             if (!book_) return false;
-            cell.kind = type == "e" ? CellKind::error : CellKind::text;
+            cell.kind = equal(type, "e") ? CellKind::error : CellKind::text;
             cell.text = book_->strings.add(value);
-        } else if (type == "b") {
+        } else if (equal(type, "b")) {
             cell.kind = CellKind::boolean;
             cell.number = to_bool(value);
-        } else if (type == "d") {
+        } else if (equal(type, "d")) {
             cell.kind = CellKind::number;
             cell.number = iso_date(value);
         } else if (!value.empty()) {
