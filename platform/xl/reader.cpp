@@ -450,8 +450,39 @@ public:
     }
 
     void store(ParsedRow&& parsed) {
+        next_row_ = parsed.row.index + 1;
+        // A row before one already stored (a file that does not keep its
+        // rows in order) waits for the end, so that each costs no move of
+        // the rows after it.
+        if (parsed.row.index < last_stored_) {
+            late_.push_back(std::move(parsed));
+            return;
+        }
+        last_stored_ = parsed.row.index;
+        put(std::move(parsed));
+    }
+
+    // The late rows put in their places, all in one pass.
+    void finish() {
+        if (late_.empty()) return;
+        std::stable_sort(late_.begin(), late_.end(), [](auto& a, auto& b) { return a.row.index < b.row.index; });
+        auto stored = std::move(sheet_.rows);
+        sheet_.rows.clear();
+        // Of a stored row and a late one with the same number, the stored
+        // one came first in the file.
+        std::size_t i = 0, j = 0;
+        while (i < stored.size() || j < late_.size()) {
+            if (j == late_.size() || (i < stored.size() && stored[i].index <= late_[j].row.index))
+                put({std::move(stored[i++]), true});
+            else
+                put(std::move(late_[j++]));
+        }
+        late_.clear();
+    }
+
+private:
+    void put(ParsedRow&& parsed) {
         auto& read = parsed.row;
-        next_row_ = read.index + 1;
         auto& row = sheet_.row_at(read.index);
         if (parsed.height_given) row.height = read.height;
         row.hidden = read.hidden;
@@ -459,8 +490,13 @@ public:
             row.has_style = true;
             row.style = read.style;
         }
-        bool ordered = std::is_sorted(read.cells.begin(), read.cells.end(), [](auto& a, auto& b) { return a.column <= b.column; });
-        if (ordered && row.cells.empty()) {
+        if (!std::is_sorted(read.cells.begin(), read.cells.end(), [](auto& a, auto& b) { return a.column <= b.column; })) {
+            // Cells out of order: in order, the last of a column kept.
+            std::stable_sort(read.cells.begin(), read.cells.end(), [](auto& a, auto& b) { return a.column < b.column; });
+            auto last = std::unique(read.cells.rbegin(), read.cells.rend(), [](auto& a, auto& b) { return a.column == b.column; });
+            read.cells.erase(read.cells.begin(), last.base());
+        }
+        if (row.cells.empty()) {
             row.cells = std::move(read.cells);
         } else {
             for (auto& cell : read.cells) sheet_.at(read.index, cell.column) = cell;
@@ -468,10 +504,11 @@ public:
         sheet_.prune(sheet_.row_at(read.index));
     }
 
-private:
     SheetData& sheet_;
     RowParser parser_;
     int next_row_ = 1;
+    int last_stored_ = 0;
+    std::vector<ParsedRow> late_;
 };
 
 // Rows are read on worker threads a batch at a time, while this thread
@@ -493,6 +530,7 @@ public:
     void finish() {
         send();
         while (!pending_.empty()) store_oldest();
+        reader_.finish();
     }
 
 private:

@@ -234,6 +234,44 @@ TEST(XlDamaged, RefusedWithAMessageInBoundedTimeAndMemory) {
     }
 }
 
+// Rows and cells in the reverse of their order, as a careless writer might
+// leave them: read in their places, each cell of a column the last written,
+// without a move of the whole sheet per row (the child's processor limit
+// stands for "in bounded time").
+TEST(XlDamaged, RowsAndCellsOutOfOrderAreReadInBoundedTime) {
+    const auto dir = xltest::scratch_dir("damaged_order");
+    const auto path = dir / "reversed.xlsx";
+    constexpr int reversed_rows = 300000, wide_rows = 40;
+    std::string xml;
+    for (int r = wide_rows; r >= 1; --r) {
+        const auto n = std::to_string(r);
+        xml += "<row r=\"" + n + "\">";
+        for (int c = xl::max_columns; c >= 1; --c)
+            xml += "<c r=\"" + xl::column_letters(c) + n + "\"><v>" + std::to_string(c) + "</v></c>";
+        xml += "<c r=\"A" + n + "\"><v>-1</v></c></row>";  // column A again: the later one holds
+    }
+    for (int r = wide_rows + reversed_rows; r > wide_rows; --r) {
+        const auto n = std::to_string(r);
+        xml += "<row r=\"" + n + "\"><c r=\"B" + n + "\"><v>" + n + "</v></c></row>";
+    }
+    xml += "<row r=\"7\" hidden=\"1\"><c r=\"C7\"><v>77</v></c></row>";  // row 7 again, later in the file
+    write_zip(path, rows(xml));
+    const Outcome outcome = open_in_child(path);
+    ASSERT_TRUE(outcome.opened) << outcome.message << " signal " << outcome.signal;
+
+    xl::Application app;
+    auto& sheet = app.workbooks().open(path).sheets()[1];
+    EXPECT_EQ(sheet.cells(1, 1).value(), xl::Value::of_number(-1));
+    EXPECT_EQ(sheet.cells(1, 2).value(), xl::Value::of_number(2));
+    EXPECT_EQ(sheet.cells(wide_rows, xl::max_columns).value(), xl::Value::of_number(xl::max_columns));
+    EXPECT_EQ(sheet.cells(7, 3).value(), xl::Value::of_number(77));
+    EXPECT_EQ(sheet.cells(7, 4).value(), xl::Value::of_number(4));
+    EXPECT_TRUE(sheet.rows(7).hidden());
+    for (int r : {wide_rows + 1, wide_rows + 2, 150000, wide_rows + reversed_rows})
+        EXPECT_EQ(sheet.cells(r, 2).value(), xl::Value::of_number(r)) << r;
+    EXPECT_EQ(sheet.used_range().row_count(), wide_rows + reversed_rows);
+}
+
 // The last row and column themselves are read: the refusals above come from
 // what each case changes.
 TEST(XlDamaged, TheSheetsLastRowAndColumnAreRead) {
