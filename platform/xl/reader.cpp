@@ -1,5 +1,7 @@
 // Reading a workbook package. Sheets and shared strings are read record by
-// record so that a sheet of a million rows never stands as one document.
+// record so that a sheet of a million rows never stands as one document; a
+// big sheet is expanded on one thread while its rows are read in batches on
+// others.
 
 #include "xl/package.h"
 #include "xl/formula_refs.h"
