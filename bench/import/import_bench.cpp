@@ -209,6 +209,9 @@ int main(int argc, char** argv) {
                     opened.seconds, imported.seconds / opened.seconds);
         std::printf("result\topen+write floor vs open\t-\t%.2f s vs %.2f s\t%.2fx\n", opened.seconds + floor,
                     opened.seconds, (opened.seconds + floor) / opened.seconds);
+        // The measures bench/run collects.
+        std::printf("import-ratio\t%.2f\nimport-floor-ratio\t%.2f\n", imported.seconds / opened.seconds,
+                    (opened.seconds + floor) / opened.seconds);
         fs::remove_all(work);
     } catch (const std::exception& e) {
         std::cerr << "import_bench: " << e.what() << '\n';

@@ -213,6 +213,8 @@ int main(int argc, char** argv) {
                     py_read_time / floor_time);
         std::printf("result\twrite vs openpyxl\t>= 20x\t%.2f s vs %.2f s\t%.1fx\n", write_time, py_write_time,
                     py_write_time / write_time);
+        // The measures bench/run collects.
+        std::printf("read-ratio\t%.2f\nread-floor-ratio\t%.2f\n", py_read_time / read_time, read_time / floor_time);
         std::filesystem::remove_all(work);
     } catch (const std::exception& e) {
         std::cerr << "xl_bench: " << e.what() << '\n';
