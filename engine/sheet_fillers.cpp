@@ -600,16 +600,18 @@ struct VoucherNumberKey {
 struct CutoffLine {
     double year = 0;
     double month = 0;
+    double date = 0;  // books that number 收, 付 and 转 apart need the day to find the latest
     VoucherNumberKey number;
     long long id = 0;
 
     // Latest first; a tie keeps the table's order.
     bool ranks_with(const CutoffLine& other) const {
-        return year == other.year && month == other.month && number == other.number;
+        return year == other.year && month == other.month && date == other.date && number == other.number;
     }
     bool operator<(const CutoffLine& other) const {
         if (year != other.year) return year > other.year;
         if (month != other.month) return month > other.month;
+        if (date != other.date) return date > other.date;
         if (number != other.number) return number > other.number;
         return id < other.id;
     }
@@ -622,19 +624,19 @@ void MDBto_cuteoffsheet::OpenData() {
     // paper list), so the code column is compared as it stands and its
     // index finds the paper's lines. A line of a month before the latest
     // fifteen lines' months ranks below all of them: only those months are
-    // read (the index holds year and month too). The voucher numbers are
-    // ranked here, as the database cannot order "记-0047" naturally; the
-    // lines then come in that order.
+    // read (the index holds year and month too). Within a month the latest
+    // day ranks first, then the voucher number, ranked here as the database
+    // cannot order "记-0047" naturally; the lines then come in that order.
     const std::string code = PaperCode();
     const auto since = first_latest_month(query_, code);
     std::vector<std::pair<std::string_view, jet::Value>> months;
     if (since) months = {{"year", since->first}, {"month", since->second}};
-    OpenLines({"select id, 年份, 月份, 凭证编号 from 凭证表 a", "WHERE   A.DGCODE=trim(:dgcode)",
+    OpenLines({"select id, 年份, 月份, 日期, 凭证编号 from 凭证表 a", "WHERE   A.DGCODE=trim(:dgcode)",
                since ? " and a.年份>=:year and (a.年份>:year or a.月份>=:month)" : ""},
               code, months);
     std::vector<CutoffLine> lines;
     for (; !query_.eof(); query_.next())
-        lines.push_back({query_.field("年份").as_float(), query_.field("月份").as_float(),
+        lines.push_back({query_.as_float("年份"), query_.as_float("月份"), query_.as_float("日期"),
                          VoucherNumberKey(query_.as_string("凭证编号")), query_.as_integer("id")});
     std::sort(lines.begin(), lines.end());
     std::string ids = "0", order = ",";  // no line has id 0: the list is never empty

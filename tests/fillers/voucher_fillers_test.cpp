@@ -29,10 +29,10 @@ protected:
 
     // One voucher line of a paper code.
     void line(const std::string& code, int year, int month, const std::string& number, bool sampled,
-              const std::string& summary, double debit = 0, const std::string& counter = "") {
+              const std::string& summary, double debit = 0, const std::string& counter = "", int day = 28) {
         sql({"insert into 凭证表 (xmid, 日期, 年份, 月份, 凭证类型, 凭证编号, 科目名称, 摘要, 借方, 贷方, 对方科目, "
              "dgcode, 抽凭标志) values ('0001', " +
-             text::float_to_str(date(year, month, 28)) + ", " + std::to_string(year) + ", " + std::to_string(month) +
+             text::float_to_str(date(year, month, day)) + ", " + std::to_string(year) + ", " + std::to_string(month) +
              ", '记', '" + number + "', '应收账款', '" + summary + "', " + text::float_to_str(debit) + ", 0, '" +
              counter + "', '" + code + "', " + (sampled ? "true" : "false") + ")"});
     }
@@ -206,6 +206,19 @@ TEST_F(VoucherSheet, TheCutOffTestRanksTheTextBeforeTheNumberFirst) {
     lay_out(kKeywords);
     fill<engine::MDBto_cuteoffsheet>();
     EXPECT_THAT(summaries(), ElementsAre("记10", "记9", "收12", "收3"));
+}
+
+// Books that number 收, 付 and 转 vouchers apart: within the month the
+// latest day comes first, whatever the kind, and the number orders a day.
+TEST_F(VoucherSheet, TheCutOffTestRanksTheLatestDayOfTheMonthFirst) {
+    line("ZB", 2013, 12, "收-9", false, "收9", 0, "", 2);
+    line("ZB", 2013, 12, "付-14", false, "付14", 0, "", 29);
+    line("ZB", 2013, 12, "转-2", false, "转2", 0, "", 31);
+    line("ZB", 2013, 12, "收-10", false, "收10", 0, "", 29);
+    line("ZB", 2013, 11, "付-30", false, "上月", 0, "", 30);
+    lay_out(kKeywords);
+    fill<engine::MDBto_cuteoffsheet>();
+    EXPECT_THAT(summaries(), ElementsAre("转2", "收10", "付14", "收9", "上月"));
 }
 
 TEST_F(VoucherSheet, ACutOffTemplateWithoutAnAccountNameKeywordStillGetsItsLines) {
