@@ -7,6 +7,7 @@
 #include "engine/sheet_helpers.h"
 #include "engine/text_parse.h"
 #include "engine/xls_to_mdb.h"
+#include "os/os.h"
 #include "text/text.h"
 #include "ui/ui.h"
 #include "xl/xl.h"
@@ -117,6 +118,7 @@ DGImport::~DGImport() {
 void DGImport::ExecSQL(std::string_view sql) { ExecSQL(sql, {}); }
 
 jet::Query& DGImport::Prepare(std::string_view sql, const Params& params) {
+    os::busy_tick();
     jet::Query& query = *query_;
     query.close();
     query.clear();
@@ -407,6 +409,7 @@ bool DGImport::ImportVouchers() {
         jet::Appender appender(connection_, "凭证表", kVoucherColumns);
         std::vector<jet::Value> row(kVoucherColumns.size());
         for (int first = 2; first <= last; first += kVoucherBlock) {
+            os::busy_tick();
             const int end = std::min(last, first + kVoucherBlock - 1);
             // The texts are read as views of the workbook's strings and
             // copied once, into the row; the columns the conversions may

@@ -1,5 +1,6 @@
 #include "engine/mapping.h"
 
+#include "os/os.h"
 #include "text/text.h"
 
 #include <array>
@@ -120,6 +121,7 @@ void LookUpTemplate(const jet::Connection& connection, const xminfo& project) {
     row.set_filter("xmid=" + jet::quoted_literal(text::trim(project.xmid), '\''));
     row.set_filtered(true);
     for (row.first(); !row.eof(); row.next()) {
+        os::busy_tick();
         const std::string name = text::trim(row.as_string("科目名称"));
         jet::Query candidate = candidates(connection, name, project);
         if (candidate.record_count() == 0) continue;

@@ -86,6 +86,7 @@ void DgHandle::SetProject(const xminfo& project) {
 
 void DgHandle::ExecSQL(std::string_view sql) {
     if (!query_) return;
+    os::busy_tick();
     jet::Query& query = *query_;
     const bool param_check = query.param_check();
     try {

@@ -1,5 +1,6 @@
 #include "engine/project_worker.h"
 
+#include "os/os.h"
 #include "text/text.h"
 #include "ui/ui.h"
 
@@ -150,6 +151,7 @@ void draw_lines(jet::Query& query, const std::string& xmid, std::unordered_map<s
                     "Rnd(id) as draw",
                     " from 凭证表 where id>=:low and id<:high and xmid=:xmid and trim(DGCODE)<>\"\""});
     for (long long from = low; from <= high; from += kIdsAtOnce) {
+        os::busy_tick();
         query.close();
         query.set_param("low", from);
         query.set_param("high", from + kIdsAtOnce);

@@ -29,6 +29,7 @@
 #include "session.h"
 #include "sheet_model.h"
 #include "sheet_view.h"
+#include "os/os.h"
 #include "ui/ui.h"
 
 namespace host {
@@ -36,9 +37,6 @@ namespace {
 
 // "&" in a caption is a mnemonic marker to Qt; captions show it as typed.
 QString caption(const std::string& text) { return QString::fromStdString(text).replace("&", "&&"); }
-
-// How often a long command lets the window repaint.
-constexpr qint64 repaint_interval_ms = 200;
 
 // Whether the sheet is still one of an open workbook's.
 bool is_open(xl::Application& app, const xl::Worksheet* sheet) {
@@ -126,6 +124,7 @@ MainWindow::MainWindow(Session& session)
         self->schedule_sheets();
         self->keep_painted();
     });
+    set_repaint_interval(repaint_interval_);
     session_.application().set_printer(&printer_);
     session_.set_printer([self](bool preview) {
         if (self) self->print_sheet(preview);
@@ -136,6 +135,7 @@ MainWindow::MainWindow(Session& session)
 }
 
 MainWindow::~MainWindow() {
+    os::clear_busy_observer();
     if (session_.application().printer() == &printer_) session_.application().set_printer(nullptr);
 }
 
@@ -195,10 +195,21 @@ void MainWindow::run_command(const std::string& text, const com::Addin* owner, c
     if (std::exchange(sheets_pending_, false)) refresh_books();
 }
 
+void MainWindow::set_repaint_interval(std::chrono::milliseconds interval) {
+    repaint_interval_ = interval;
+    // Long work that changes no cell ticks instead (reading, importing).
+    const QPointer<MainWindow> self(this);
+    os::set_busy_observer(
+        [self] {
+            if (self) self->keep_painted();
+        },
+        interval);
+}
+
 void MainWindow::keep_painted() {
     if (!busy_) return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - painted_at_ < repaint_interval_ms) return;
+    if (now - painted_at_ < repaint_interval_.count()) return;
     painted_at_ = now;
     // The command may have deleted the sheet on show, or closed its workbook.
     if (model_->sheet() && !is_open(session_.application(), model_->sheet())) model_->set_sheet(nullptr);

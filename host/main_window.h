@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 
+#include <chrono>
 #include <vector>
 
 #include "printing.h"
@@ -48,6 +49,8 @@ public:
     // Pastes the clipboard's tab-separated text at the active cell.
     void paste();
     void print_sheet(bool preview);
+    // How often a long command lets the window repaint (200 ms unless set).
+    void set_repaint_interval(std::chrono::milliseconds interval);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,8 +70,9 @@ private:
     void enter_formula();
     // A command started by a control, under its caption.
     void run_command(const std::string& caption, const com::Addin* owner, const std::string& handler);
-    // Keeps the window painted while a command changes workbooks (never
-    // lets the user start another one meanwhile).
+    // Keeps the window painted while a command changes workbooks or ticks
+    // (os/os.h) in long work (never lets the user start another one
+    // meanwhile).
     void keep_painted();
 
     Session& session_;
@@ -86,6 +90,7 @@ private:
     bool syncing_ = false;
     bool busy_ = false;  // a command runs: rebuilds wait for its end
     qint64 painted_at_ = 0;
+    std::chrono::milliseconds repaint_interval_{200};
 };
 
 }  // namespace host

@@ -46,6 +46,7 @@ Session::Session(std::shared_ptr<ui::Services> messages, std::shared_ptr<os::Des
     services_.application = &application_;
     services_.messages = std::move(messages);
     services_.desktop = std::move(desktop);
+    services_.busy_tick = [] { os::busy_tick(); };
 }
 
 Session::~Session() {

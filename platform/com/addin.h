@@ -88,6 +88,9 @@ public:
     // layers and installs these into it (com/addin_module.h does).
     virtual std::shared_ptr<ui::Services> message_services() = 0;
     virtual std::shared_ptr<os::Desktop> desktop() = 0;
+    // Lets the host's window repaint during a long command; the add-in's
+    // busy ticks (os/os.h) reach it through this.
+    virtual void busy_tick() = 0;
 
 protected:
     ~Host() = default;

@@ -1,9 +1,9 @@
 #pragma once
 // A base for an add-in object: the IAddin and ribbon plumbing, handlers by
-// name, and the host's message services and desktop installed into this
-// library's own copy of platform/ui and platform/os while it is connected
-// (so that its boxes are the host's: real ones in a window, the scripted
-// double in a batch run).
+// name, and the host's message services, desktop and busy tick installed
+// into this library's own copy of platform/ui and platform/os while it is
+// connected (so that its boxes are the host's: real ones in a window, the
+// scripted double in a batch run; and its long work repaints the window).
 //
 //   class MyAddin final : public com::AddinModule {
 //   public:
@@ -38,12 +38,14 @@ public:
         host_ = &host;
         ui::set_services(host.message_services());
         os::set_desktop(host.desktop());
+        os::set_busy_observer([&host] { host.busy_tick(); }, std::chrono::milliseconds(0));
         connected();
     }
     void on_startup_complete() final { startup_complete(); }
     void on_begin_shutdown() final { begin_shutdown(); }
     void on_disconnection() final {
         disconnected();
+        os::clear_busy_observer();
         host_ = nullptr;
     }
     void on_finalize() final {

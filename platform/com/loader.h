@@ -3,6 +3,7 @@
 // libraries and hold each connected add-in with its ribbon and command bars.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,7 @@ struct HostServices {
     xl::Application* application = nullptr;
     std::shared_ptr<ui::Services> messages;
     std::shared_ptr<os::Desktop> desktop;
+    std::function<void()> busy_tick;  // the host's; empty: none
 };
 
 // One loaded and connected add-in. Created connected (its ribbon read);
@@ -94,6 +96,9 @@ private:
         CommandBars& command_bars() override { return addin_.bars_; }
         std::shared_ptr<ui::Services> message_services() override { return addin_.services_.messages; }
         std::shared_ptr<os::Desktop> desktop() override { return addin_.services_.desktop; }
+        void busy_tick() override {
+            if (addin_.services_.busy_tick) addin_.services_.busy_tick();
+        }
 
     private:
         Addin& addin_;

@@ -1,6 +1,7 @@
 #include "os/os.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -263,6 +265,51 @@ void append_trace(std::string_view line) {
     std::error_code ec;
     if (!fs::exists(trace_path(), ec)) reset_trace();
     write_trace(std::ios::app, line);
+}
+
+}  // namespace os
+
+namespace os {
+
+// --- Long work --------------------------------------------------------------------
+
+namespace {
+
+struct BusyObserver {
+    std::function<void()> observer;
+    std::chrono::steady_clock::duration interval{};
+    std::chrono::steady_clock::time_point last{};
+    bool running = false;
+};
+
+// The registering thread; none (the default id) when nothing is registered.
+// The observer's fields are touched by that thread only.
+std::atomic<std::thread::id> busy_thread;
+BusyObserver busy_observer;
+
+}  // namespace
+
+void set_busy_observer(std::function<void()> observer, std::chrono::milliseconds interval) {
+    busy_thread.store(std::thread::id());
+    busy_observer = {std::move(observer), interval, {}, false};
+    if (busy_observer.observer) busy_thread.store(std::this_thread::get_id());
+}
+
+void clear_busy_observer() { set_busy_observer(nullptr, {}); }
+
+void busy_tick() {
+    if (busy_thread.load(std::memory_order_acquire) != std::this_thread::get_id()) return;
+    BusyObserver& b = busy_observer;
+    if (b.running) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (b.last != std::chrono::steady_clock::time_point{} && now - b.last < b.interval) return;
+    b.last = now;
+    struct Running {
+        bool& flag;
+        explicit Running(bool& f) : flag(f) { flag = true; }
+        ~Running() { flag = false; }
+    } running(b.running);
+    b.observer();
 }
 
 }  // namespace os

@@ -1,11 +1,14 @@
 #pragma once
 // What the system asks of the operating system: open a file or folder with
 // the desktop, start a program without waiting, the single-instance lock,
-// file copy and the trace file's place. Nothing here ever kills a process.
+// file copy, the trace file's place and the tick that keeps a window painted
+// during long work. Nothing here ever kills a process.
 
 #include "os/current.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -109,5 +112,17 @@ void reset_trace();
 // Appends line (bytes as given) as one line; starts the file first when it
 // is missing.
 void append_trace(std::string_view line);
+
+// --- Long work --------------------------------------------------------------------
+
+// Long work on the UI thread (reading a big workbook, importing, long
+// query loops) calls busy_tick() at safe points, between batches; the
+// window registers an observer there that repaints it. The observer runs
+// at most once per interval, never inside itself, and only on the thread
+// that registered it: a tick from another thread does nothing. With nothing
+// registered a tick costs an atomic load.
+void set_busy_observer(std::function<void()> observer, std::chrono::milliseconds interval);
+void clear_busy_observer();
+void busy_tick();
 
 }  // namespace os

@@ -8,6 +8,7 @@
 #include "xl/xml_scan.h"
 #include "xl/zip_io.h"
 
+#include "os/os.h"
 #include "text/text.h"
 
 #include <algorithm>
@@ -565,6 +566,7 @@ private:
     void store_oldest() {
         Batch batch = pending_.front().get();
         pending_.pop_front();
+        os::busy_tick();
         for (std::size_t i = 0; i < batch.rows.size(); ++i) {
             if (batch.declined[i]) reader_.row(batch.record(i));
             else reader_.store(std::move(batch.rows[i]));
@@ -639,6 +641,7 @@ std::vector<std::uint32_t> read_shared_strings(ZipReader& zip, const std::string
         xml::Scanner scan(record);
         scan.next();
         shared.push_back(pool.add(item_text(scan)));
+        if (shared.size() % 8192 == 0) os::busy_tick();
     }
     return shared;
 }

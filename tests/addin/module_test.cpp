@@ -85,6 +85,27 @@ TEST_F(AddinModule, StartupOpensTheRegistryThenAlertsVersionBusyProjectAndAlerts
     EXPECT_TRUE(host.messages->log().empty());
 }
 
+// The add-in's long work (here reading a workbook) asks the host to repaint
+// while it is connected, and no longer once it has let go of the host.
+TEST_F(AddinModule, LongWorkTicksReachTheHostWhileConnected) {
+    const std::filesystem::path file = folder / "book.xlsx";
+    {
+        xl::Application other;
+        xl::Workbook& book = other.workbooks().add();
+        book.sheets().item(1).range("A1").set_value("甲");
+        book.save_as(file);
+    }
+    start();
+    host.app.workbooks().open(file).close(false);
+    EXPECT_GE(host.busy_ticks, 1);
+    module->on_disconnection();
+    module->on_finalize();
+    connected = false;
+    host.busy_ticks = 0;
+    host.app.workbooks().open(file).close(false);
+    EXPECT_EQ(host.busy_ticks, 0);
+}
+
 TEST_F(AddinModule, TheVersionRuleShowsTheBarAndClearsTheTabFlagAboveEleven) {
     struct Case {
         const char* version;

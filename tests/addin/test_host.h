@@ -32,6 +32,7 @@ public:
     com::CommandBars& command_bars() override { return bars; }
     std::shared_ptr<ui::Services> message_services() override { return messages; }
     std::shared_ptr<os::Desktop> desktop() override { return desk; }
+    void busy_tick() override { ++busy_ticks; }
 
     xl::Application app;
     com::Ribbon ribbon_;
@@ -39,6 +40,7 @@ public:
     std::shared_ptr<ui::ScriptedServices> messages = std::make_shared<ui::ScriptedServices>();
     std::shared_ptr<os::RecordingDesktop> desk = std::make_shared<os::RecordingDesktop>();
     std::function<void()> on_application;
+    int busy_ticks = 0;  // the add-in's long work asked the host to repaint
 
 private:
     xl::Application* borrowed_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -127,6 +128,60 @@ TEST_F(HostWindow, ACommandRunsUnderABusyCursorWithItsCaptionInTheStatusBar) {
     EXPECT_EQ(window->statusBar()->currentMessage(), "");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     messages->on_record(nullptr);
+}
+
+// Counts the paints of a widget while a condition holds.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* widget, std::function<bool()> counting) : counting_(std::move(counting)) {
+        widget->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && counting_()) ++paints;
+        return false;
+    }
+
+private:
+    std::function<bool()> counting_;
+};
+
+// Reading a big workbook changes no cell until it is open: the reader's
+// ticks let the window run its timers and paint before the workbook is
+// there, under the command's caption (every tick repaints here, so no
+// timing matters).
+TEST_F(HostWindow, OpeningABigWorkbookKeepsTheWindowPainted) {
+    const fs::path file = dir / "ledger.xlsx";
+    {
+        xl::Application app;
+        xl::Workbook& book = app.workbooks().add();
+        xl::Block rows(20000, 6);
+        for (int r = 1; r <= rows.rows(); ++r) {
+            rows.at(r, 1) = xl::Value::of_text("摘要 " + std::to_string(r));
+            for (int c = 2; c <= rows.columns(); ++c) rows.at(r, c) = xl::Value::of_number(r * 100.0 + c);
+        }
+        book.sheets().item(1).range("A1:F20000").set_values(rows);
+        book.save_as(file);
+    }
+    window->set_repaint_interval(std::chrono::milliseconds(0));
+    QStatusBar* status = window->statusBar();
+    const auto reading = [&] { return session->application().workbooks().count() == 0; };
+    QStringList captions_seen;
+    bool asked = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        if (reading()) captions_seen << status->currentMessage();
+        asked = true;
+        status->update();
+    });
+    PaintCounter counter(status, [&] { return asked && reading(); });
+    messages->answer_path(ui::Kind::open_file, file);
+    find<QToolButton>("host.open")->click();
+    EXPECT_EQ(captions_seen, QStringList{"打开"});
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(session->application().active_workbook().name(), "ledger.xlsx");
+    EXPECT_EQ(session->application().active_sheet().range("A20000").value(), xl::Value::of_text("摘要 20000"));
 }
 
 // Closing the window asks for the changed workbook; a cancel keeps the

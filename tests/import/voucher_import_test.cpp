@@ -1,4 +1,5 @@
 #include "import_fixture.h"
+#include "os/os.h"
 
 namespace {
 
@@ -65,6 +66,27 @@ TEST_F(VoucherImport, BlocksOfFiveThousandLoseNoLine) {
     ASSERT_TRUE(import());
     EXPECT_EQ(rows("select count(*), sum(借方) from 凭证表"),
               (std::vector<std::string>{"10001|50015001"}));
+}
+
+// Between blocks the import ticks (os/os.h), so that the window stays
+// painted though the lines change no cell: a block more, a tick more.
+TEST_F(VoucherImport, EachBlockTicks) {
+    const auto line = [](int i) -> Row {
+        return {D(2012, 1, 1), T("记"), T(std::to_string(i)), E, T("1002"), E, N(i), N(0), E};
+    };
+    int ticks = 0;
+    os::set_busy_observer([&] { ++ticks; }, std::chrono::milliseconds(0));
+    lay_out("凭证表", {kVoucherHeader, line(1)});
+    ASSERT_TRUE(import());
+    const int ticks_of_one_block = ticks;
+    std::vector<Row> lines;
+    for (int i = 2; i <= 10001; ++i) lines.push_back(line(i));
+    lay_out("凭证表", lines, 3);
+    ticks = 0;
+    ASSERT_TRUE(import());
+    os::clear_busy_observer();
+    EXPECT_EQ(ticks - ticks_of_one_block, 2);
+    EXPECT_EQ(rows("select count(*) from 凭证表"), (std::vector<std::string>{"10001"}));
 }
 
 TEST_F(VoucherImport, WithoutAProjectOrASheetNothingHappens) {

@@ -201,4 +201,30 @@ TEST_F(Os, TracePathIsTheSettingElseTestTxtInTheTempFolder) {
     EXPECT_EQ(os::trace_path(), fs::temp_directory_path() / "test.txt");
 }
 
+// The busy tick reaches the registered observer, at most once per interval
+// (an hour here: no second call; zero: every call), never inside itself and
+// never from another thread; with nothing registered it does nothing.
+TEST(BusyTick, ReachesTheObserverOncePerIntervalOnItsOwnThreadOnly) {
+    int calls = 0;
+    os::busy_tick();  // nothing registered
+    os::set_busy_observer([&] { ++calls; }, std::chrono::hours(1));
+    os::busy_tick();
+    os::busy_tick();
+    EXPECT_EQ(calls, 1);
+
+    os::set_busy_observer([&] {
+        ++calls;
+        os::busy_tick();
+    }, std::chrono::milliseconds(0));
+    calls = 0;
+    os::busy_tick();
+    os::busy_tick();
+    std::thread([] { os::busy_tick(); }).join();
+    EXPECT_EQ(calls, 2);
+
+    os::clear_busy_observer();
+    os::busy_tick();
+    EXPECT_EQ(calls, 2);
+}
+
 }  // namespace
