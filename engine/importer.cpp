@@ -8,6 +8,7 @@
 #include "engine/text_parse.h"
 #include "engine/xls_to_mdb.h"
 #include "text/text.h"
+#include "ui/failure.h"
 #include "ui/ui.h"
 #include "xl/xl.h"
 
@@ -185,7 +186,7 @@ bool DGImport::Replace(const std::function<bool()>& body) {
         if (done) transaction.commit();
     } catch (const std::exception& e) {
         done = false;
-        failure = std::string("\n\r") + e.what();
+        failure = std::string("\n\r") + ui::traced_failure_text(e, {.project = project_.xmmc, .file = {}});
     }
     importing_ = false;
     if (!done) {
