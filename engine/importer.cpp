@@ -155,7 +155,7 @@ long long DGImport::ReadInteger(std::string_view select, std::string_view field)
 xl::Worksheet* DGImport::InputSheet(std::string_view name, int columns, std::string_view missing) {
     xl::Worksheet* sheet = nullptr;
     try {
-        if (excel_ && excel_->has_active_workbook()) sheet = excel_->active_workbook().sheets().find(name);
+        if (excel_ && excel_->has_active_workbook()) sheet = communit::FindInputSheet(excel_->active_workbook(), name);
     } catch (const std::exception&) {
         sheet = nullptr;
     }
