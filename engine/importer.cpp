@@ -409,17 +409,23 @@ bool DGImport::ImportVouchers() {
         std::vector<jet::Value> row(kVoucherColumns.size());
         for (int first = 2; first <= last; first += kVoucherBlock) {
             const int end = std::min(last, first + kVoucherBlock - 1);
-            xl::Block block = sheet->range(sheet->cells(first, 1), sheet->cells(end, 9)).values();
+            // The texts are read as views of the workbook's strings and
+            // copied once, into the row; the columns the conversions may
+            // change (date, debit, credit) are taken as values.
+            const xl::BlockView cells = sheet->range(sheet->cells(first, 1), sheet->cells(end, 9)).value_views();
+            xl::Block block(cells.rows(), 9);
+            for (int r = 1; r <= cells.rows(); ++r)
+                for (const int c : {1, 7, 8}) block.at(r, c) = cells.at(r, c).value();
             ConvertVoucherCells(*sheet, first, block);
             for (int r = 1; r <= block.rows(); ++r) {
                 if (!pmqEXCEL::IsWritten(block.at(r, 7))) continue;  // no debit, not even 0
                 row.assign(kVoucherColumns.size(), jet::Value());
                 row[0] = project_.xmid;
                 SetDateField(row[1], block.at(r, 1));
-                for (int c = 2; c <= 6; ++c) SetTextField(row[c], block.at(r, c));
+                for (int c = 2; c <= 6; ++c) SetTextField(row[c], cells.at(r, c));
                 SetFloatField(row[7], block.at(r, 7));
                 SetFloatField(row[8], block.at(r, 8));
-                SetTextField(row[9], block.at(r, 9));
+                SetTextField(row[9], cells.at(r, 9));
                 // Year, month, first-level code and the full voucher number
                 // (str() of year and month, the type's first two
                 // characters, the number; null when a part is null).
@@ -485,6 +491,10 @@ std::unordered_map<std::string, jet::Value> DGImport::FirstLevelNames() {
 // --- field setters ------------------------------------------------------------
 
 void DGImport::SetTextField(jet::Value& field, const xl::Value& cell) {
+    SetTextField(field, xl::ValueView{cell.kind, cell.number, cell.text});
+}
+
+void DGImport::SetTextField(jet::Value& field, const xl::ValueView& cell) {
     if (cell.kind == xl::ValueKind::text)
         field = cell.text;
     else if (cell.kind == xl::ValueKind::number)

@@ -27,6 +27,7 @@ class Application;
 class Block;
 class Worksheet;
 struct Value;
+struct ValueView;
 }  // namespace xl
 
 namespace engine {
@@ -89,6 +90,7 @@ public:
     // One field from one cell value; a cell the field cannot take leaves
     // the field as it was.
     static void SetTextField(jet::Value& field, const xl::Value& cell);
+    static void SetTextField(jet::Value& field, const xl::ValueView& cell);
     static void SetFloatField(jet::Value& field, const xl::Value& cell);
     static void SetDateField(jet::Value& field, const xl::Value& cell);
 

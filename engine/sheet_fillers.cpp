@@ -175,8 +175,8 @@ void write_fields(xl::Worksheet& sheet, int row, const SlotColumns<Slot, N>& map
 // The totals of each sheet kind, in the order they are written.
 constexpr A kAuditedClosingTotals[] = {A::未审期末数, A::审定期末数, A::未审期初数, A::审定期初数};
 constexpr A kAuditedMovementTotals[] = {A::审定发生, A::未审发生};
-constexpr A kDetailTotals[] = {A::未审期初数, A::审定期初数, A::未审期末数, A::审定期末数,
-                               A::未审借方发生, A::未审贷方发生, A::审定发生, A::未审发生};
+constexpr A kDetailTotals[] = {A::未审期初数, A::审定期初数, A::未审期末数, A::审定期末数, A::审定发生, A::未审发生};
+constexpr A kDetailMovementTotals[] = {A::未审借方发生, A::未审贷方发生};
 
 A month_column(int month) { return A(int(A::月1) + month - 1); }
 
@@ -449,6 +449,8 @@ void MDBto_MXBsheet::Fill() {
     }
     // r is the row below the written rows: the totals cover h + 1 to r.
     for (A column : kDetailTotals) WriteTotal(sheet, r, map[column], map[A::方向], h, false);
+    if (pmqEXCEL::IsDirection(direction_))
+        for (A column : kDetailMovementTotals) pmqEXCEL::SumFormula(sheet, r, map[column], h);
     if (map[A::月1] > 0)
         for (int month = 1; month <= 12; ++month)
             WriteTotal(sheet, r, map[month_column(month)], map[A::方向], h, false);

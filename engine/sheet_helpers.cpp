@@ -239,6 +239,12 @@ void pmqEXCEL::SumifFormulaPair(xl::Worksheet& sheet, int last_row, int amount_c
     write_sumif_total(sheet, last_row, amount_column, direction_column, header_row, direction);
 }
 
+void pmqEXCEL::SumFormula(xl::Worksheet& sheet, int last_row, int amount_column, int header_row) {
+    if (amount_column <= 0) return;
+    sheet.cells(last_row + 2, amount_column)
+        .set_formula("=sum(" + column_range(amount_column, header_row + 1, last_row) + ")");
+}
+
 int pmqEXCEL::FindHeaderRow(xl::Worksheet& sheet) {
     try {
         for (int row = 4; row <= 10; ++row) {

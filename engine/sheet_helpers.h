@@ -82,6 +82,11 @@ public:
                              int header_row, std::string_view direction);
     static void SumifFormulaPair(xl::Worksheet& sheet, int last_row, int amount_column, int direction_column,
                                  int header_row, std::string_view direction);
+    // Two rows under the last row, the plain sum of the rows f..last: a
+    // debit or credit movement column adds up whatever the rows' sides, so
+    // that opening + debits - credits still gives the closing total when a
+    // contra account shares the paper.
+    static void SumFormula(xl::Worksheet& sheet, int last_row, int amount_column, int header_row);
 
     // The template's hidden keyword row: the first row r of 4..10 whose
     // height is below 1 point and whose next row is empty in column B or

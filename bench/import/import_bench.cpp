@@ -1,24 +1,33 @@
-// The imports beside the workbook layer's plain read of the same files: a
-// 7-column balance table of 20,000 rows and a voucher sheet of 1,000,000
-// lines, each .xlsx. Every measured step runs in a child process of its
-// own, so that its peak memory is its own.
+// The imports beside the workbook layer's open of the same book: the
+// demonstration ledger grown to 20,000 balance rows and 1,000,000 voucher
+// lines (the book `demodata --accounts 20000 --lines 1000000` writes),
+// opened alone, and opened then imported (the 7-column balance table, then
+// the vouchers). Every measured step runs in a child process of its own,
+// so that its peak memory is its own.
 //
-//   import_bench [BALANCE_ROWS] [VOUCHER_LINES]   (defaults 20000, 1000000)
+//   import_bench [BOOKS_DIR] [RUNS]   (defaults: a temporary folder, 3 runs)
 //
-// Goal: each import at most 2 times the plain read, and within 20 s.
+// The book is BOOKS_DIR/ledger-20000-1000000.xlsx, written there first
+// when missing. The floor of the import's writes is measured too: the same
+// voucher lines copied by SQLite alone (INSERT ... SELECT from the imported
+// project, in one transaction through the rollback journal as the import
+// writes, the index built afterwards), no workbook and no binding. Besides
+// the report, lines a script reads:
+//   result<TAB>WHAT<TAB>GOAL<TAB>MEASURED<TAB>RATIO
 
+#include "../ledger_book.h"
 #include "engine/importer.h"
 #include "engine/project_registry.h"
+#include "engine/project_info.h"
 #include "jet/jet.h"
-#include "text/text.h"
 #include "ui/scripted.h"
 #include "xl/xl.h"
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -33,65 +42,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFirstLevel = 200;
+constexpr int kAccounts = 20000;
+constexpr long long kLines = 1000000;
+constexpr double kGoal = 1.6;
 
 std::string read_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::string first_level_code(int i) { return std::to_string(1001 + i); }
-
-void save_sheet(const fs::path& file, const char* name, const xl::Block& block) {
-    xl::Application app;
-    xl::Workbook& book = app.workbooks().add();
-    xl::Worksheet& sheet = book.sheets()[1];
-    sheet.set_name(name);
-    sheet.cells(1, 1).set_values(block);
-    book.save_as(file);
-}
-
-void write_balance(const fs::path& file, int rows) {
-    const char* headers[] = {"代码", "科目名称", "借贷方向", "期初", "借方发生", "贷方发生", "期末"};
-    xl::Block block(rows + 1, 7);
-    for (int c = 0; c < 7; ++c) block.at(1, c + 1) = xl::Value::of_text(headers[c]);
-    const int per_account = std::max(1, rows / kFirstLevel);
-    for (int i = 0; i < rows; ++i) {
-        const int account = i / per_account, sub = i % per_account;
-        const std::string code = first_level_code(account) + (sub ? std::to_string(1000 + sub).substr(1) : "");
-        block.at(i + 2, 1) = xl::Value::of_text(code);
-        block.at(i + 2, 2) = xl::Value::of_text((sub ? "明细科目" : "一级科目") + std::to_string(i));
-        block.at(i + 2, 3) = xl::Value::of_text(i % 3 ? "借" : "贷");
-        for (int c = 4; c <= 7; ++c) block.at(i + 2, c) = xl::Value::of_number((i % 977) * 10.5 + c);
-    }
-    save_sheet(file, "科目表样7列", block);
-}
-
-void write_vouchers(const fs::path& file, int lines) {
-    const char* headers[] = {"日期", "凭证类型", "凭证号", "摘要", "科目代码", "科目名称", "借方", "贷方", "对方科目"};
-    const char* summaries[] = {"收到货款", "支付供应商款项", "计提本月工资", "报销差旅费", "结转销售成本"};
-    xl::Block block(lines + 1, 9);
-    for (int c = 0; c < 9; ++c) block.at(1, c + 1) = xl::Value::of_text(headers[c]);
-    const double first_day = *text::encode_date(2024, 1, 1);
-    for (int i = 0; i < lines; ++i) {
-        const double amount = (i % 9973) * 1.25 + 0.01;
-        // Dates as typed: most are dates, some texts and yyyymmdd numbers.
-        xl::Value date = xl::Value::of_date(first_day + i % 366);
-        if (i % 10 == 1) date = xl::Value::of_text("2024-" + std::to_string(1 + i % 12) + "-" + std::to_string(1 + i % 28));
-        if (i % 10 == 2) date = xl::Value::of_number(20240000 + (1 + i % 12) * 100 + 1 + i % 28);
-        block.at(i + 2, 1) = date;
-        block.at(i + 2, 2) = xl::Value::of_text("记");
-        block.at(i + 2, 3) = xl::Value::of_text(std::to_string(i / 4 + 1));
-        block.at(i + 2, 4) = xl::Value::of_text(std::string(summaries[i % 5]) + std::to_string(i % 500));
-        block.at(i + 2, 5) = xl::Value::of_text(first_level_code(i % kFirstLevel) + "01");
-        block.at(i + 2, 6) = xl::Value::of_text("明细科目");
-        block.at(i + 2, 7) = i % 2 ? xl::Value::of_number(amount) : xl::Value();
-        block.at(i + 2, 8) = i % 2 ? xl::Value() : xl::Value::of_number(amount);
-        block.at(i + 2, 9) = xl::Value::of_text("银行存款");
-    }
-    save_sheet(file, "凭证表", block);
 }
 
 struct Measure {
@@ -134,25 +93,6 @@ Measure in_child(const std::function<void()>& work) {
     return m;
 }
 
-// The workbook layer alone: open the file and read the sheet's used range.
-void plain_read(const fs::path& file) {
-    xl::Application app;
-    xl::Worksheet& sheet = app.workbooks().open(file).sheets()[1];
-    const xl::Block block = sheet.used_range().values();
-    if (block.rows() < 2) throw std::runtime_error("nothing read");
-}
-
-void import(const fs::path& file, const std::function<bool(engine::DGImport&)>& run) {
-    auto messages = std::make_shared<ui::ScriptedServices>();
-    ui::ServicesScope scope(messages);
-    xl::Application app;
-    app.workbooks().open(file);
-    engine::DgSys registry(engine::apppath);
-    registry.ReopenBusy();
-    engine::DGImport importer(registry.record, &app);
-    if (!run(importer)) throw std::runtime_error("the import failed: " + (messages->log().empty() ? std::string() : messages->log().back().text));
-}
-
 // The fastest of a few runs: a shared machine's load only ever adds time.
 Measure best_of(int runs, const std::function<void()>& work) {
     Measure best = in_child(work);
@@ -163,66 +103,116 @@ Measure best_of(int runs, const std::function<void()>& work) {
     return best;
 }
 
-void report(const char* what, const Measure& read, const Measure& imported) {
-    std::printf("%s\n", what);
-    std::printf("  plain read : %6.2f s   cpu %6.2f s   peak %6.0f MB\n", read.seconds, read.cpu_seconds, read.peak_mb);
-    std::printf("  import     : %6.2f s   cpu %6.2f s   peak %6.0f MB   %.2fx the plain read (goal <= 2x, <= 20 s)\n",
-                imported.seconds, imported.cpu_seconds, imported.peak_mb, imported.seconds / read.seconds);
+void open_alone(const fs::path& book) {
+    xl::Application app;
+    app.workbooks().open(book);
+}
+
+void open_and_import(const fs::path& book) {
+    auto messages = std::make_shared<ui::ScriptedServices>();
+    ui::ServicesScope scope(messages);
+    xl::Application app;
+    app.workbooks().open(book);
+    engine::DgSys registry(engine::apppath);
+    registry.ReopenBusy();
+    engine::DGImport importer(registry.record, &app);
+    if (!importer.ImportSevenColumn() || !importer.ImportVouchers())
+        throw std::runtime_error("the import failed: " +
+                                 (messages->log().empty() ? std::string() : messages->log().back().text));
+}
+
+void sql(sqlite3* db, const std::string& statement) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "sqlite";
+        sqlite3_free(error);
+        throw std::runtime_error(message + ": " + statement);
+    }
+}
+
+// The voucher lines of the imported project copied into an emptied copy of
+// it by SQLite alone; returns the seconds of the copy.
+double write_floor(const fs::path& imported, const fs::path& copy) {
+    fs::copy_file(imported, copy, fs::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(copy.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + copy.string());
+    std::string columns;
+    for (const char* c : {"xmid", "日期", "凭证类型", "凭证编号", "摘要", "科目编码", "科目名称", "借方", "贷方",
+                          "对方科目", "年份", "月份", "一级编码", "全凭证号", "一级名称", "dgcode"})
+        columns += std::string(columns.empty() ? "" : ", ") + "\"" + c + "\"";
+    sql(db, "PRAGMA journal_mode=DELETE");
+    sql(db, "PRAGMA synchronous=FULL");
+    sql(db, "DELETE FROM 凭证表");
+    sql(db, "ATTACH DATABASE '" + imported.string() + "' AS src");
+    const auto start = Clock::now();
+    sql(db, "BEGIN");
+    sql(db, "DROP INDEX 凭证表底稿");
+    sql(db, "INSERT INTO main.凭证表 (" + columns + ") SELECT " + columns + " FROM src.凭证表 ORDER BY id");
+    sql(db, "CREATE INDEX \"凭证表底稿\" ON \"凭证表\" (\"dgcode\" COLLATE NOCASE, \"年份\" COLLATE NOCASE, "
+            "\"月份\" COLLATE NOCASE, \"抽凭标志\" COLLATE NOCASE)");
+    sql(db, "COMMIT");
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    sqlite3_close(db);
+    return seconds;
+}
+
+// A project to import into, in the folder of the registry.
+void make_project(const fs::path& dir) {
+    const fs::path db_dir = fs::path(WPFORGE_SOURCE_DIR) / "resources" / "db";
+    jet::create_database_from_script(dir / "dginfo.mdb", read_text(db_dir / "dginfo.sql"));
+    jet::create_database_from_script(dir / "MB.DAT", read_text(db_dir / "project.sql"));
+    jet::Connection connection;
+    connection.open("Data Source=" + (dir / "dginfo.mdb").string() + ";");
+    connection.execute("insert into mb (mbid, MBNAME, MBPATH) values ('001', '新准则', '模板\\新准则')");
+    auto messages = std::make_shared<ui::ScriptedServices>();
+    ui::ServicesScope scope(messages);
+    engine::DgSys registry(dir);
+    engine::xminfo project;
+    project.xmid = "0001";
+    project.xmmc = "性能测试";
+    project.mbid = "001";
+    if (!registry.CreateProject(project)) throw std::runtime_error("no project");
+}
+
+void print(const char* what, const Measure& m) {
+    std::printf("  %-12s %6.2f s   cpu %6.2f s   peak %6.0f MB\n", what, m.seconds, m.cpu_seconds, m.peak_mb);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        const int balance_rows = argc > 1 ? std::stoi(argv[1]) : 20000;
-        const int voucher_lines = argc > 2 ? std::stoi(argv[2]) : 1000000;
-        const int runs = argc > 3 ? std::stoi(argv[3]) : 3;
-        const fs::path dir = fs::temp_directory_path() / ("import_bench_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        engine::apppath = dir;
-        const fs::path db_dir = fs::path(WPFORGE_SOURCE_DIR) / "resources" / "db";
-        jet::create_database_from_script(dir / "dginfo.mdb", read_text(db_dir / "dginfo.sql"));
-        jet::create_database_from_script(dir / "MB.DAT", read_text(db_dir / "project.sql"));
-        {
-            jet::Connection connection;
-            connection.open("Data Source=" + (dir / "dginfo.mdb").string() + ";");
-            connection.execute("insert into mb (mbid, MBNAME, MBPATH) values ('001', '新准则', '模板\\新准则')");
-            auto messages = std::make_shared<ui::ScriptedServices>();
-            ui::ServicesScope scope(messages);
-            engine::DgSys registry(dir);
-            engine::xminfo project;
-            project.xmid = "0001";
-            project.xmmc = "性能测试";
-            project.mbid = "001";
-            if (!registry.CreateProject(project)) throw std::runtime_error("no project");
-        }
-        const fs::path balance = dir / "balance.xlsx", vouchers = dir / "vouchers.xlsx";
-        // Written in a child too: the measured children start small.
-        const Measure written = in_child([&] {
-            write_balance(balance, balance_rows);
-            write_vouchers(vouchers, voucher_lines);
-        });
-        std::printf("files written in %.1f s: balance %.1f MB, vouchers %.1f MB\n", written.seconds,
-                    fs::file_size(balance) / 1e6, fs::file_size(vouchers) / 1e6);
+        const fs::path work = fs::temp_directory_path() / ("import_bench_" + std::to_string(getpid()));
+        const fs::path books = argc > 1 ? fs::path(argv[1]) : work;
+        const int runs = argc > 2 ? std::stoi(argv[2]) : 3;
+        fs::create_directories(work);
+        // Written in a child: the measured children start small.
+        in_child([&] { bench::ledger_book(books, kAccounts, kLines); });
+        const fs::path book = bench::ledger_book(books, kAccounts, kLines);
+        engine::apppath = work;
+        make_project(work);
 
-        std::printf("best of %d runs each\n", runs);
-        const Measure balance_read = best_of(runs, [&] { plain_read(balance); });
-        const Measure balance_import =
-            best_of(runs, [&] { import(balance, [](engine::DGImport& i) { return i.ImportSevenColumn(); }); });
-        report(("7-column balance table, " + std::to_string(balance_rows) + " rows").c_str(), balance_read,
-               balance_import);
-        const Measure voucher_read = best_of(runs, [&] { plain_read(vouchers); });
-        const Measure voucher_import =
-            best_of(runs, [&] { import(vouchers, [](engine::DGImport& i) { return i.ImportVouchers(); }); });
-        report(("voucher sheet, " + std::to_string(voucher_lines) + " lines").c_str(), voucher_read, voucher_import);
-        const Measure both_read{balance_read.seconds + voucher_read.seconds,
-                                balance_read.cpu_seconds + voucher_read.cpu_seconds,
-                                std::max(balance_read.peak_mb, voucher_read.peak_mb)};
-        const Measure both_import{balance_import.seconds + voucher_import.seconds,
-                                  balance_import.cpu_seconds + voucher_import.cpu_seconds,
-                                  std::max(balance_import.peak_mb, voucher_import.peak_mb)};
-        report("both: the balance table, then the vouchers", both_read, both_import);
-        fs::remove_all(dir);
+        std::printf("%s (%.1f MB), best of %d runs\n", book.string().c_str(), fs::file_size(book) / 1e6, runs);
+        const Measure opened = best_of(runs, [&] { open_alone(book); });
+        const Measure imported = best_of(runs, [&] { open_and_import(book); });
+        const fs::path project_db = [&] {
+            engine::DgSys registry(work);
+            registry.ReopenBusy();
+            return engine::project_database(registry.record.path);
+        }();
+        double floor = 1e9;
+        for (int i = 0; i < runs; ++i) floor = std::min(floor, write_floor(project_db, work / "floor.mdb"));
+        print("open", opened);
+        print("open+import", imported);
+        std::printf("  %-12s %6.2f s   the voucher lines written by SQLite alone\n", "write floor", floor);
+        std::printf("result\topen+import vs open\t<= %.1fx\t%.2f s vs %.2f s\t%.2fx\n", kGoal, imported.seconds,
+                    opened.seconds, imported.seconds / opened.seconds);
+        std::printf("result\topen+write floor vs open\t-\t%.2f s vs %.2f s\t%.2fx\n", opened.seconds + floor,
+                    opened.seconds, (opened.seconds + floor) / opened.seconds);
+        // The measures bench/run collects.
+        std::printf("import-ratio\t%.2f\nimport-floor-ratio\t%.2f\n", imported.seconds / opened.seconds,
+                    (opened.seconds + floor) / opened.seconds);
+        fs::remove_all(work);
     } catch (const std::exception& e) {
         std::cerr << "import_bench: " << e.what() << '\n';
         return 1;

@@ -1,7 +1,7 @@
-"""openpyxl's side of bench/xl: ROWS FILE -> prints write and read seconds.
+"""openpyxl's side of bench/xl.
 
-Writes the same voucher rows with a write-only workbook, then loads them
-read-only and touches every cell.
+  read FILE        -> seconds to load FILE read-only and take every row of every sheet
+  write ROWS FILE  -> seconds to save ROWS voucher rows with a write-only workbook
 """
 import datetime
 import sys
@@ -15,7 +15,18 @@ ACCOUNTS = [("1001", "库存现金"), ("1002", "银行存款"), ("1122", "应收
             ("2211", "应付职工薪酬"), ("6001", "主营业务收入"), ("6401", "主营业务成本"), ("6602", "管理费用")]
 
 
-def main(rows, path):
+def read(path):
+    start = time.perf_counter()
+    book = openpyxl.load_workbook(path, read_only=True)
+    cells = 0
+    for sheet in book.worksheets:
+        for row in sheet.iter_rows(values_only=True):
+            cells += len(row)
+    book.close()
+    print(f"{time.perf_counter() - start:.3f} {cells}")
+
+
+def write(rows, path):
     start = time.perf_counter()
     book = openpyxl.Workbook(write_only=True)
     ws = book.create_sheet("凭证")
@@ -28,18 +39,11 @@ def main(rows, path):
                    code, name, amount if n % 2 else 0, 0 if n % 2 else amount, "借" if n % 2 else "贷",
                    amount * 3, n + 1])
     book.save(path)
-    write = time.perf_counter() - start
-
-    start = time.perf_counter()
-    book = openpyxl.load_workbook(path, read_only=True)
-    total = 0
-    for row in book["凭证"].iter_rows(values_only=True):
-        if isinstance(row[5], (int, float)):
-            total += row[5]
-    book.close()
-    read = time.perf_counter() - start
-    print(f"{write:.3f} {read:.3f}")
+    print(f"{time.perf_counter() - start:.3f}")
 
 
 if __name__ == "__main__":
-    main(int(sys.argv[1]), sys.argv[2])
+    if sys.argv[1] == "read":
+        read(sys.argv[2])
+    else:
+        write(int(sys.argv[2]), sys.argv[3])

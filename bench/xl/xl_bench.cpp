@@ -1,13 +1,18 @@
-// Reading and writing a voucher sheet of 1,000,000 rows x 10 columns
-// (numbers, dates, Chinese texts through shared strings), beside openpyxl's
-// read-only load and write-only save of the same data.
+// Reading the 1,000,000-line demonstration ledger (the book of
+// bench/ledger_book.h: 20,000 balance rows twice and 1,000,000 voucher
+// lines, shared strings as spreadsheet programs write them) beside
+// openpyxl's read-only load of the same file, every row of every sheet; and
+// the floor: the same sheets inflated by zlib alone (through libzip) on one
+// thread. Then writing a voucher sheet of 1,000,000 rows x 10 columns beside
+// openpyxl's write-only save (run on fewer rows and scaled).
 //
-//   xl_bench [ROWS] [OPENPYXL_ROWS]   (defaults 1000000 and 100000)
-//   xl_bench --write FILE ROWS / --read FILE   one side alone (profiling)
+//   xl_bench [BOOKS_DIR] [RUNS] [OPENPYXL_WRITE_ROWS]   (defaults: a temporary folder, 3, 100000)
+//   xl_bench --read FILE                               our read alone (profiling)
 //
-// openpyxl runs on OPENPYXL_ROWS rows and its times are scaled to ROWS.
-// The read runs in a child process so that its peak memory is its own.
+// Our read runs in a child process so that its peak memory is its own. Lines
+// a script reads:  result<TAB>WHAT<TAB>GOAL<TAB>MEASURED<TAB>RATIO
 
+#include "../ledger_book.h"
 #include "xl/xl.h"
 
 #include "text/text.h"
@@ -16,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <chrono>
 #include <cstdio>
@@ -73,18 +79,51 @@ void write_vouchers(const std::filesystem::path& path, int rows) {
     book.save_as(path);
 }
 
-// The child's work: open the file and touch every cell.
-int read_vouchers(const std::filesystem::path& path) {
+// The child's work: open the book and take every cell of every sheet, as
+// openpyxl's side does. Prints the seconds and the cells taken.
+int read_book(const std::filesystem::path& path) {
     xl::Application app;
     auto start = Clock::now();
     auto& book = app.workbooks().open(path);
-    auto& ws = book.sheets()[1];
-    auto used = ws.used_range();
-    double sum = 0;
-    auto values = ws.range("F2:F1048576").values();
-    for (int r = 1; r <= values.rows(); ++r) sum += values.at(r, 1).number;
-    std::printf("%.3f %d %d %.2f\n", seconds_since(start), used.row_count(), used.column_count(), sum);
+    double opened = seconds_since(start);
+    long long cells = 0;
+    constexpr int block_rows = 10000;
+    for (int s = 1; s <= book.sheets().count(); ++s) {
+        auto& sheet = book.sheets()[s];
+        auto used = sheet.used_range();
+        for (int first = 1; first <= used.row_count(); first += block_rows) {
+            auto views = sheet.range(used.cells(first, 1), used.cells(std::min(first + block_rows - 1, used.row_count()),
+                                                                         used.column_count()))
+                             .value_views();
+            for (int r = 1; r <= views.rows(); ++r)
+                for (int c = 1; c <= views.columns(); ++c)
+                    cells += !views.at(r, c).text.empty() || views.at(r, c).number != 0;
+        }
+    }
+    std::printf("%.3f %.3f %lld\n", seconds_since(start), opened, cells);
     return 0;
+}
+
+// The plainest read of the same bytes: every worksheet and the shared
+// strings inflated on one thread, nothing scanned. Seconds.
+double inflate_floor(const std::filesystem::path& path, std::uint64_t& expanded) {
+    int error = 0;
+    auto* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!archive) throw std::runtime_error("cannot open " + path.string());
+    auto start = Clock::now();
+    expanded = 0;
+    std::vector<char> buffer(1 << 20);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        std::string name = zip_get_name(archive, zip_uint64_t(i), 0);
+        if (!name.starts_with("xl/worksheets/sheet") && name != "xl/sharedStrings.xml") continue;
+        auto* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        zip_int64_t n;
+        while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) expanded += std::uint64_t(n);
+        zip_fclose(file);
+    }
+    double seconds = seconds_since(start);
+    zip_discard(archive);
+    return seconds;
 }
 
 struct ChildResult {
@@ -124,35 +163,59 @@ ChildResult run_child(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     try {
-        if (argc == 3 && std::string(argv[1]) == "--read") return read_vouchers(argv[2]);
-        if (argc == 4 && std::string(argv[1]) == "--write") return write_vouchers(argv[2], std::stoi(argv[3])), 0;
-        int rows = argc > 1 ? std::stoi(argv[1]) : 1000000;
-        int py_rows = argc > 2 ? std::stoi(argv[2]) : 100000;
-        auto dir = std::filesystem::temp_directory_path() / ("xl_bench_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        auto ours = dir / "vouchers.xlsx";
-
-        auto start = Clock::now();
-        write_vouchers(ours, rows);
-        double write_time = seconds_since(start);
-        auto read = run_child({"/proc/self/exe", "--read", ours.string()});
-        double read_time = std::stod(read.output);
-
+        if (argc == 3 && std::string(argv[1]) == "--read") return read_book(argv[2]);
+        auto work = std::filesystem::temp_directory_path() / ("xl_bench_" + std::to_string(getpid()));
+        auto books = argc > 1 ? std::filesystem::path(argv[1]) : work;
+        int runs = argc > 2 ? std::stoi(argv[2]) : 3;
+        int py_write_rows = argc > 3 ? std::stoi(argv[3]) : 100000;
+        std::filesystem::create_directories(work);
+        auto book = bench::ledger_book(books, 20000, 1000000);
         auto script = std::string(WPFORGE_SOURCE_DIR) + "/bench/xl/openpyxl_bench.py";
-        auto py = run_child({"/usr/bin/python3", script, std::to_string(py_rows), (dir / "openpyxl.xlsx").string()});
-        double py_write = 0, py_read = 0;
-        std::sscanf(py.output.c_str(), "%lf %lf", &py_write, &py_read);
-        double scale = double(rows) / py_rows;
 
-        std::printf("voucher sheet: %d rows x 10 columns (%.1f MB file)\n", rows,
-                    std::filesystem::file_size(ours) / 1e6);
-        std::printf("read : %8.2f s   peak memory %.0f MB (goal <= 1536 MB)\n", read_time, read.peak_kb / 1024.0);
-        std::printf("write: %8.2f s\n", write_time);
-        std::printf("openpyxl on %d rows: read-only load %.2f s, write-only save %.2f s; scaled x%.0f to %d rows\n",
-                    py_rows, py_read, py_write, scale, rows);
-        std::printf("read  ratio: %.1fx faster than openpyxl (goal >= 20x)\n", py_read * scale / read_time);
-        std::printf("write ratio: %.1fx faster than openpyxl (goal >= 20x)\n", py_write * scale / write_time);
-        std::filesystem::remove_all(dir);
+        double read_time = 1e9, open_time = 0, floor_time = 1e9;
+        long peak_kb = 0;
+        std::uint64_t expanded = 0;
+        for (int i = 0; i < runs; ++i) {
+            auto read = run_child({"/proc/self/exe", "--read", book.string()});
+            double seconds = 0, opened = 0;
+            std::sscanf(read.output.c_str(), "%lf %lf", &seconds, &opened);
+            if (seconds < read_time) {
+                read_time = seconds;
+                open_time = opened;
+                peak_kb = read.peak_kb;
+            }
+            floor_time = std::min(floor_time, inflate_floor(book, expanded));
+        }
+        auto py_read = run_child({"/usr/bin/python3", script, "read", book.string()});
+        double py_read_time = std::stod(py_read.output);
+
+        int rows = 1000000;
+        auto start = Clock::now();
+        write_vouchers(work / "vouchers.xlsx", rows);
+        double write_time = seconds_since(start);
+        auto py_write = run_child({"/usr/bin/python3", script, "write", std::to_string(py_write_rows),
+                                   (work / "openpyxl.xlsx").string()});
+        double py_write_time = std::stod(py_write.output) * rows / py_write_rows;
+
+        std::printf("%s: %.1f MB, sheets and shared strings %.0f MB expanded; best of %d runs\n", book.string().c_str(),
+                    std::filesystem::file_size(book) / 1e6, expanded / 1e6, runs);
+        std::printf("read : %6.2f s   peak memory %.0f MB (open %.2f s, then every cell of every sheet)\n", read_time,
+                    peak_kb / 1024.0, open_time);
+        std::printf("floor: %6.2f s   inflating the same sheets with zlib alone, one thread\n", floor_time);
+        std::printf("openpyxl read-only, every row: %.2f s\n", py_read_time);
+        std::printf("write: %6.2f s   %d rows x 10 columns; openpyxl write-only %.2f s (%d rows, scaled)\n", write_time,
+                    rows, py_write_time, py_write_rows);
+        std::printf("result\tread vs openpyxl\t>= 20x\t%.2f s vs %.2f s\t%.1fx\n", read_time, py_read_time,
+                    py_read_time / read_time);
+        std::printf("result\tread vs inflate floor\t-\t%.2f s vs %.2f s\t%.2fx\n", read_time, floor_time,
+                    read_time / floor_time);
+        std::printf("result\topenpyxl vs inflate floor\t-\t%.2f s vs %.2f s\t%.1fx\n", py_read_time, floor_time,
+                    py_read_time / floor_time);
+        std::printf("result\twrite vs openpyxl\t>= 20x\t%.2f s vs %.2f s\t%.1fx\n", write_time, py_write_time,
+                    py_write_time / write_time);
+        // The measures bench/run collects.
+        std::printf("read-ratio\t%.2f\nread-floor-ratio\t%.2f\n", py_read_time / read_time, read_time / floor_time);
+        std::filesystem::remove_all(work);
     } catch (const std::exception& e) {
         std::cerr << "xl_bench: " << e.what() << '\n';
         return 1;

@@ -1,5 +1,5 @@
 #pragma once
-// The one exception type of the spreadsheet layer.
+// The exception types of the spreadsheet layer.
 
 #include <stdexcept>
 
@@ -7,6 +7,12 @@ namespace xl {
 
 struct Error : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// A workbook file that cannot be read as one: a damaged or hostile package,
+// or content beyond the sheet's limits. The message names the file.
+struct DamagedWorkbook : Error {
+    using Error::Error;
 };
 
 }  // namespace xl

@@ -3,6 +3,7 @@
 // the spreadsheet's order: comparisons, &, + -, * /, ^, %, unary minus.
 
 #include "xl/formula.h"
+#include "xl/formula_refs.h"
 
 #include "text/text.h"
 
@@ -43,12 +44,6 @@ Node node(Node::Kind kind) {
     return n;
 }
 
-bool is_word_char(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '.' ||
-           u == '$' || u == '\\' || u >= 0x80;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 class Lexer {
@@ -83,7 +78,7 @@ private:
             if (auto row_range = reference(pos_, {}, false)) return *row_range;
             return number();
         }
-        if (is_word_char(c)) return word();
+        if (is_formula_word_char(c)) return word();
         throw SyntaxError{};
     }
 
@@ -138,10 +133,6 @@ private:
         return t;
     }
 
-    std::size_t word_end(std::size_t from) const {
-        while (from < s_.size() && is_word_char(s_[from])) ++from;
-        return from;
-    }
 
     Token quoted_sheet() {
         std::string name;
@@ -164,7 +155,7 @@ private:
     }
 
     Token word() {
-        std::size_t end = word_end(pos_);
+        std::size_t end = formula_word_end(s_, pos_);
         if (end < s_.size() && s_[end] == '!') return qualified(end + 1, std::string(s_.substr(pos_, end - pos_)));
         if (end < s_.size() && s_[end] == '(') {
             auto t = token(Token::Kind::function, text::upper_ascii(s_.substr(pos_, end - pos_)));
@@ -191,25 +182,13 @@ private:
 
     // A cell, or a range of cells, rows or columns at start.
     std::optional<Token> reference(std::size_t start, std::string sheet, bool is_qualified) {
-        std::size_t end = word_end(start);
-        if (end == start || (end < s_.size() && s_[end] == '(')) return std::nullopt;
-        std::optional<RangeRef> range;
-        if (end < s_.size() && s_[end] == ':') {
-            std::size_t end2 = word_end(end + 1);
-            if (end2 > end + 1 && !(end2 < s_.size() && (s_[end2] == '(' || s_[end2] == '!')))
-                range = try_parse_range(s_.substr(start, end2 - start));
-            if (range) end = end2;
-        }
-        if (!range) {
-            range = try_parse_range(s_.substr(start, end - start));
-            if (range && !range->single_cell()) range.reset();
-        }
-        if (!range) return std::nullopt;
-        pos_ = end;
+        const auto found = reference_at(s_, start);
+        if (!found) return std::nullopt;
+        pos_ = found->end;
         auto t = token(Token::Kind::reference);
         t.sheet = std::move(sheet);
         t.qualified = is_qualified;
-        t.range = *range;
+        t.range = found->range;
         return t;
     }
 

@@ -10,6 +10,31 @@
 
 namespace xl {
 
+bool is_formula_word_char(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '.' ||
+           u == '$' || u == '\\' || u >= 0x80;
+}
+
+std::size_t formula_word_end(std::string_view s, std::size_t pos) {
+    while (pos < s.size() && is_formula_word_char(s[pos])) ++pos;
+    return pos;
+}
+
+std::optional<ReferenceAt> reference_at(std::string_view s, std::size_t start) {
+    std::size_t end = formula_word_end(s, start);
+    if (end == start || (end < s.size() && s[end] == '(')) return std::nullopt;
+    if (end < s.size() && s[end] == ':') {
+        // A range, unless what follows the colon is a function or a sheet.
+        const std::size_t end2 = formula_word_end(s, end + 1);
+        if (end2 > end + 1 && !(end2 < s.size() && (s[end2] == '(' || s[end2] == '!')))
+            if (auto range = try_parse_range(s.substr(start, end2 - start))) return ReferenceAt{end2, *range};
+    }
+    auto range = try_parse_range(s.substr(start, end - start));
+    if (!range || !range->single_cell()) return std::nullopt;
+    return ReferenceAt{end, *range};
+}
+
 namespace {
 
 // A reference found in formula text.
@@ -26,16 +51,6 @@ using Rewrite = std::function<std::string(const Found&)>;
 constexpr std::array<std::string_view, 8> error_literals = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
                                                             "#NAME?", "#NUM!",   "#N/A",    "#GETTING_DATA"};
 
-bool is_word_char(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '.' ||
-           u == '$' || u == '\\' || u >= 0x80;
-}
-
-std::size_t word_end(std::string_view s, std::size_t pos) {
-    while (pos < s.size() && is_word_char(s[pos])) ++pos;
-    return pos;
-}
 
 // Walks the formula and hands each reference to rewrite; everything else
 // is copied as it stands.
@@ -54,7 +69,7 @@ public:
                 quoted_qualifier();
             } else if (c == '[') {
                 bracket();
-            } else if (is_word_char(c)) {
+            } else if (is_formula_word_char(c)) {
                 word();
             } else {
                 out_ += c;
@@ -119,7 +134,7 @@ private:
             copy_to(s_.size());
             return;
         }
-        std::size_t end = word_end(s_, close + 1);
+        std::size_t end = formula_word_end(s_, close + 1);
         if (end > close + 1 && end < s_.size() && s_[end] == '!') {
             qualified(end + 1, std::string(s_.substr(pos_, end - pos_)), true);
             return;
@@ -135,14 +150,14 @@ private:
     }
 
     void word() {
-        std::size_t end = word_end(s_, pos_);
+        std::size_t end = formula_word_end(s_, pos_);
         if (end < s_.size() && s_[end] == '!') {
             qualified(end + 1, std::string(s_.substr(pos_, end - pos_)), false);
             return;
         }
         // Sheet1:Sheet3!A1
         if (end < s_.size() && s_[end] == ':') {
-            std::size_t end2 = word_end(s_, end + 1);
+            std::size_t end2 = formula_word_end(s_, end + 1);
             if (end2 > end + 1 && end2 < s_.size() && s_[end2] == '!') {
                 qualified(end2 + 1, std::string(s_.substr(pos_, end2 - pos_)), true);
                 return;
@@ -163,22 +178,10 @@ private:
     // A cell, or a range of cells, rows or columns, at start. Emits it and
     // returns true when there is one.
     bool reference(std::size_t start, std::string_view qualifier, std::optional<std::string> sheet, bool other) {
-        std::size_t end = word_end(s_, start);
-        if (end == start || (end < s_.size() && s_[end] == '(')) return false;
-        std::optional<RangeRef> range;
-        if (end < s_.size() && s_[end] == ':') {
-            std::size_t end2 = word_end(s_, end + 1);
-            if (end2 > end + 1 && !(end2 < s_.size() && (s_[end2] == '(' || s_[end2] == '!')))
-                range = try_parse_range(s_.substr(start, end2 - start));
-            if (range) end = end2;
-        }
-        if (!range) {
-            range = try_parse_range(s_.substr(start, end - start));
-            if (range && !range->single_cell()) range.reset();
-        }
-        if (!range) return false;
-        out_ += rewrite_(Found{qualifier, std::move(sheet), other, s_.substr(start, end - start), *range});
-        pos_ = end;
+        const auto found = reference_at(s_, start);
+        if (!found) return false;
+        out_ += rewrite_(Found{qualifier, std::move(sheet), other, s_.substr(start, found->end - start), found->range});
+        pos_ = found->end;
         return true;
     }
 

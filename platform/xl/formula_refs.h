@@ -6,6 +6,8 @@
 // Every function works on a formula with its leading "=" and equally on a
 // bare expression such as a defined name's range ('Sheet'!$1:$3).
 
+#include "xl/address.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,20 @@
 #include <vector>
 
 namespace xl {
+
+// The characters of a word in formula text: names, numbers, cell and
+// column parts ("$A$1", "Sheet1", "1.5", Chinese names).
+bool is_formula_word_char(char c);
+std::size_t formula_word_end(std::string_view formula, std::size_t pos);
+
+// The cell or range reference that starts at pos ("A1", "$B$2:C9", "A:A",
+// "3:5"): its end and its cells; none for a function name, a defined name
+// or a number.
+struct ReferenceAt {
+    std::size_t end = 0;
+    RangeRef range;
+};
+std::optional<ReferenceAt> reference_at(std::string_view formula, std::size_t pos);
 
 // Rows or columns inserted into or deleted from one sheet.
 // count > 0: count rows (columns) inserted before row (column) at.

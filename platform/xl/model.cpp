@@ -133,11 +133,18 @@ std::string Value::to_string() const {
     return "";
 }
 
-std::size_t Block::index(int row, int column) const {
-    if (row < 1 || row > rows_ || column < 1 || column > columns_)
+namespace {
+
+std::size_t block_index(int row, int column, int rows, int columns) {
+    if (row < 1 || row > rows || column < 1 || column > columns)
         throw Error("数组下标越界: (" + std::to_string(row) + ", " + std::to_string(column) + ")");
-    return std::size_t(row - 1) * columns_ + std::size_t(column - 1);
+    return std::size_t(row - 1) * columns + std::size_t(column - 1);
 }
+
+}  // namespace
+
+std::size_t Block::index(int row, int column) const { return block_index(row, column, rows_, columns_); }
+std::size_t BlockView::index(int row, int column) const { return block_index(row, column, rows_, columns_); }
 
 void touch(Workbook& book) {
     book.data().saved = false;

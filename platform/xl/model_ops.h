@@ -40,8 +40,10 @@ void shift_sheet(Worksheet& sheet, Shift::Axis axis, int at, int count);
 // block's columns (rows) move, with the merges and references into them.
 void shift_block(Worksheet& sheet, const RangeRef& block, Shift::Axis axis, int count);
 
-// A stored cell as a value (a number under a date format reads as a date).
+// A stored cell as a value (a number under a date format reads as a date),
+// and the same with its text a view into the workbook's strings.
 Value cell_value(const BookData& book, const Cell* cell);
+ValueView cell_view(const BookData& book, const Cell* cell);
 // Stores a value of that kind into the cell (formula removed).
 void store_value(BookData& book, Cell& cell, const Value& value);
 

@@ -14,8 +14,9 @@ struct LoadedBook {
     std::vector<std::unique_ptr<SheetData>> sheets;
 };
 
-// Throws xl::Error for a missing file, a legacy .xls, a damaged zip or a
-// package that holds no workbook.
+// Throws xl::Error for a missing file or a legacy .xls, and
+// xl::DamagedWorkbook (naming the file) for a damaged zip, a package that
+// holds no workbook, or one beyond a real workbook's limits (see zip_io.h).
 LoadedBook read_workbook(const std::filesystem::path& path);
 
 // Writes to a temporary file beside path and renames it into place.

@@ -134,18 +134,20 @@ int column_pixels(double width) { return width <= 0 ? 0 : int(std::lround(width 
 
 // --- cell values ------------------------------------------------------------------
 
-Value cell_value(const BookData& book, const Cell* cell) {
+ValueView cell_view(const BookData& book, const Cell* cell) {
     if (!cell) return {};
     switch (cell->kind) {
     case CellKind::empty: return {};
     case CellKind::number:
-        return book.styles.is_date(cell->style) ? Value::of_date(cell->number) : Value::of_number(cell->number);
-    case CellKind::text: return Value::of_text(std::string(book.strings.at(cell->text)));
-    case CellKind::boolean: return Value::of_boolean(cell->number != 0);
-    case CellKind::error: return Value::of_error(std::string(book.strings.at(cell->text)));
+        return {book.styles.is_date(cell->style) ? ValueKind::date : ValueKind::number, cell->number, {}};
+    case CellKind::text: return {ValueKind::text, 0, book.strings.at(cell->text)};
+    case CellKind::boolean: return {ValueKind::boolean, cell->number != 0 ? 1.0 : 0.0, {}};
+    case CellKind::error: return {ValueKind::error, 0, book.strings.at(cell->text)};
     }
     return {};
 }
+
+Value cell_value(const BookData& book, const Cell* cell) { return cell_view(book, cell).value(); }
 
 void store_value(BookData& book, Cell& cell, const Value& value) {
     cell.formula = 0;
@@ -359,16 +361,23 @@ void Range::set_value(const Value& value) const {
     touch_cells(*sheet_, ref);
 }
 
-Block Range::values() const {
-    auto ref = bounded(*this);
-    calculate(*sheet_, ref);
+// The stored cells of a range as a block of values or of value views, its
+// formulas computed first.
+template <typename Block, typename Read>
+Block stored_block(const Range& range, Read read) {
+    auto ref = bounded(range);
+    calculate(range.worksheet(), ref);
     Block block(ref.rows(), ref.columns());
-    auto& book = book_of(*this);
-    for_stored(sheet_of(*this), ref, [&](RowData& row, Cell& cell) {
-        block.at(row.index - ref.first.row + 1, cell.column - ref.first.column + 1) = cell_value(book, &cell);
+    auto& book = book_of(range);
+    for_stored(sheet_of(range), ref, [&](RowData& row, Cell& cell) {
+        block.at(row.index - ref.first.row + 1, cell.column - ref.first.column + 1) = read(book, &cell);
     });
     return block;
 }
+
+Block Range::values() const { return stored_block<Block>(*this, cell_value); }
+
+BlockView Range::value_views() const { return stored_block<BlockView>(*this, cell_view); }
 
 void Range::set_values(const Block& block) const {
     auto& book = book_of(*this);

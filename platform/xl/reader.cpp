@@ -1,5 +1,7 @@
 // Reading a workbook package. Sheets and shared strings are read record by
-// record so that a sheet of a million rows never stands as one document.
+// record so that a sheet of a million rows never stands as one document; a
+// big sheet is expanded on one thread while its rows are read in batches on
+// others.
 
 #include "xl/package.h"
 #include "xl/formula_refs.h"
@@ -10,8 +12,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <fstream>
+#include <future>
+#include <limits>
+#include <thread>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 namespace xl {
@@ -81,7 +88,33 @@ int to_int(std::string_view text) {
     return value;
 }
 
-bool to_bool(std::string_view text) { return text == "1" || text == "true"; }
+// A row or column number of the file, refused outside the sheet.
+int checked_index(long long value, bool column, const std::string& part) {
+    const int limit = column ? max_columns : max_rows;
+    if (value < 1 || value > limit)
+        throw DamagedWorkbook("工作表部件 " + part + " 的" + (column ? "列号 " : "行号 ") + std::to_string(value) +
+                              " 超出 1.." + std::to_string(limit));
+    return int(value);
+}
+
+long long to_long(std::string_view text) {
+    long long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Digits beyond the range read as out of range, never as a wrapped number.
+    if (error == std::errc::result_out_of_range) return text.starts_with('-') ? -1 : std::numeric_limits<long long>::max();
+    return end == text.data() + text.size() ? value : 0;
+}
+
+// Short texts compared in line: the reader compares names and tokens
+// millions of times.
+bool equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+bool to_bool(std::string_view text) { return equal(text, "1") || equal(text, "true"); }
 
 // Plain text of a string item: its runs, without phonetic guides.
 std::string item_text(xml::Scanner& scan) {
@@ -125,41 +158,191 @@ double iso_date(std::string_view text) {
     return text::encode_date_time(dt).value_or(0);
 }
 
-class SheetReader {
-public:
-    SheetReader(BookData& book, SheetData& sheet, const std::vector<std::uint32_t>& shared)
-        : book_(book), sheet_(sheet), shared_(shared) {}
+// A row of the sheet as one record reads.
+struct ParsedRow {
+    RowData row;
+    bool height_given = false;
+};
 
-    void row(std::string_view record) {
+// Reads <row> records into rows of cells. Given no book (on a worker
+// thread) it reads what needs nothing but the shared strings, and declines
+// a row that needs the book's pool or what rows before it said: a formula,
+// a text of its own, a row without its number.
+class RowParser {
+public:
+    RowParser(BookData* book, const std::vector<std::uint32_t>& shared, const std::string& part)
+        : book_(book), shared_(shared), part_(part) {}
+
+    // next_row is the number of a row whose record gives none (0 unknown).
+    bool parse(std::string_view record, int next_row, ParsedRow& parsed) {
+        cells_.clear();
+        if (FastRow(*this, record).read(next_row, parsed)) return take_cells(parsed);
+        parsed = {};
+        cells_.clear();
         xml::Scanner scan(record);
         scan.next();
-        int index = scan.has_attribute("r") ? to_int(scan.attribute("r")) : next_row_;
-        next_row_ = index + 1;
-        next_column_ = 1;
-        auto& row = sheet_.row_at(index);
-        if (to_bool(scan.attribute("customHeight")) || scan.has_attribute("ht"))
-            row.height = to_bool(scan.attribute("customHeight")) ? to_double(scan.attribute("ht")) : -1;
-        row.hidden = to_bool(scan.attribute("hidden"));
-        if (to_bool(scan.attribute("customFormat"))) {
-            row.has_style = true;
-            row.style = std::uint32_t(to_int(scan.attribute("s")));
-        }
-        cells_.clear();
+        if (!row_attributes([&](std::string_view name) { return scan.attribute(name); }, next_row, parsed))
+            return false;
         for (auto event = scan.next(); event != xml::Scanner::Event::done; event = scan.next())
-            if (event == xml::Scanner::Event::start && scan.name() == "c") cell(scan, row.index);
-        bool ordered = std::is_sorted(cells_.begin(), cells_.end(), [](auto& a, auto& b) { return a.column <= b.column; });
-        if (ordered && row.cells.empty()) {
-            row.cells.assign(cells_.begin(), cells_.end());
-        } else {
-            for (auto& cell : cells_) sheet_.at(index, cell.column) = cell;
-        }
-        sheet_.prune(sheet_.row_at(index));
+            if (event == xml::Scanner::Event::start && scan.name() == "c" && !cell(scan, parsed.row)) return false;
+        return take_cells(parsed);
     }
 
 private:
-    void cell(xml::Scanner& scan, int row) {
+    // The row's cells, gathered in cells_, in a vector of their own size.
+    bool take_cells(ParsedRow& parsed) {
+        parsed.row.cells.assign(cells_.begin(), cells_.end());
+        return true;
+    }
+
+    // The attributes of a <row> tag, attribute(name) giving a null view for
+    // one it lacks.
+    template <typename Attribute>
+    bool row_attributes(Attribute attribute, int next_row, ParsedRow& parsed) {
+        auto& row = parsed.row;
+        auto r = attribute("r");
+        if (!r.data() && next_row == 0) return false;
+        row.index = checked_index(r.data() ? to_long(r) : next_row, false, part_);
+        const bool custom_height = to_bool(attribute("customHeight"));
+        parsed.height_given = custom_height || attribute("ht").data();
+        if (parsed.height_given) row.height = custom_height ? to_double(attribute("ht")) : -1;
+        row.hidden = to_bool(attribute("hidden"));
+        if (to_bool(attribute("customFormat"))) {
+            row.has_style = true;
+            row.style = std::uint32_t(to_int(attribute("s")));
+        }
+        next_column_ = 1;
+        return true;
+    }
+
+    // The common shape of a row, read without the general scanner: cells
+    // of numbers and shared strings, attributes in either quote. Declines
+    // anything else (a formula, an inline text, another element), which the
+    // scanner then reads.
+    class FastRow {
+        // An attribute's name and where its value goes.
+        using Attribute = std::pair<std::string_view, std::string_view*>;
+
+    public:
+        FastRow(RowParser& parser, std::string_view record) : parser_(parser), text_(record) {}
+
+        bool read(int next_row, ParsedRow& parsed) {
+            if (!skip("<row")) return false;
+            std::string_view r, ht, custom_height, hidden, custom_format, s;
+            bool empty = false;
+            const Attribute wanted[] = {{"r", &r},           {"ht", &ht},
+                                        {"customHeight", &custom_height}, {"hidden", &hidden},
+                                        {"customFormat", &custom_format}, {"s", &s}};
+            if (!attributes(empty, wanted)) return false;
+            auto attribute = [&](std::string_view name) {
+                for (auto& [key, value] : wanted)
+                    if (equal(key, name)) return *value;
+                return std::string_view();
+            };
+            if (!parser_.row_attributes(attribute, next_row, parsed)) return false;
+            if (empty) return at_end();
+            for (;;) {
+                skip_space();
+                if (skip("</row>")) return at_end();
+                if (!skip("<c") || !cell()) return false;
+            }
+        }
+
+    private:
+        bool cell() {
+            std::string_view r, s, t;
+            bool empty = false;
+            const Attribute wanted[] = {{"r", &r}, {"s", &s}, {"t", &t}};
+            if (!attributes(empty, wanted)) return false;
+            Cell cell;
+            cell.column = checked_index(r.data() ? column_of(r) : parser_.next_column_, true, parser_.part_);
+            parser_.next_column_ = cell.column + 1;
+            cell.style = std::uint32_t(to_int(s));
+            if (!empty) {
+                skip_space();
+                if (skip("<v>")) {
+                    auto end = find(pos_, '<');
+                    if (end == std::string_view::npos) return false;
+                    auto value = text_.substr(pos_, end - pos_);
+                    pos_ = end;
+                    if (!skip("</v>")) return false;
+                    bool entities = value.find_first_of("&_") != std::string_view::npos;
+                    if (!parser_.set(cell, t.data() ? t : "n", entities ? std::string_view(xml::decode(value)) : value))
+                        return false;
+                    skip_space();
+                }
+                if (!skip("</c>")) return false;
+            }
+            if (!cell.blank()) parser_.cells_.push_back(cell);
+            return true;
+        }
+
+        // The attributes of the tag just opened, up to its ">" or "/>";
+        // false when the tag is not what it seemed.
+        bool attributes(bool& empty, std::span<const Attribute> wanted) {
+            if (pos_ >= text_.size() || (!is_space(text_[pos_]) && text_[pos_] != '>' && text_[pos_] != '/'))
+                return false;
+            for (;;) {
+                skip_space();
+                if (skip("/>")) return empty = true;
+                if (skip(">")) return true;
+                auto eq = find(pos_, '=');
+                if (eq == std::string_view::npos) return false;
+                auto key = text_.substr(pos_, eq - pos_);
+                while (!key.empty() && is_space(key.back())) key.remove_suffix(1);
+                pos_ = eq + 1;
+                skip_space();
+                if (pos_ >= text_.size() || (text_[pos_] != '"' && text_[pos_] != '\'')) return false;
+                auto close = find(pos_ + 1, text_[pos_]);
+                if (close == std::string_view::npos) return false;
+                auto value = text_.substr(pos_ + 1, close - pos_ - 1);
+                pos_ = close + 1;
+                for (auto& [name, out] : wanted)
+                    if (equal(key, name)) *out = value;
+            }
+        }
+
+        static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+        // Where c stands from `from` on; attributes and values are short.
+        std::size_t find(std::size_t from, char c) const {
+            for (; from < text_.size(); ++from)
+                if (text_[from] == c) return from;
+            return std::string_view::npos;
+        }
+        void skip_space() {
+            while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
+        }
+        bool skip(std::string_view token) {
+            if (!equal(text_.substr(pos_, token.size()), token)) return false;
+            pos_ += token.size();
+            return true;
+        }
+        bool at_end() {
+            skip_space();
+            return pos_ == text_.size();
+        }
+
+        RowParser& parser_;
+        std::string_view text_;
+        std::size_t pos_ = 0;
+    };
+
+    // The column of a cell reference ("B7"), or 0 when it names none.
+    static long long column_of(std::string_view reference) {
+        long long column = 0;
+        std::size_t i = 0;
+        for (; i < reference.size(); ++i) {
+            char c = reference[i];
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            if (c < 'A' || c > 'Z') break;
+            column = std::min<long long>(column * 26 + (c - 'A' + 1), max_columns + 1);
+        }
+        return i > 0 && i < reference.size() && reference[i] >= '0' && reference[i] <= '9' ? column : 0;
+    }
+
+    bool cell(xml::Scanner& scan, RowData& row) {
         Cell cell;
-        cell.column = scan.has_attribute("r") ? parse_cell(scan.attribute("r")).column : next_column_;
+        cell.column = checked_index(scan.has_attribute("r") ? column_of(scan.attribute("r")) : next_column_, true, part_);
         next_column_ = cell.column + 1;
         cell.style = std::uint32_t(to_int(scan.attribute("s")));
         std::string type(scan.attribute("t", "n"));
@@ -177,16 +360,19 @@ private:
                 value = element_text(scan);
                 has_value = true;
             } else if (scan.name() == "f") {
-                formula(scan, row, cell);
+                if (!book_) return false;
+                formula(scan, row.index, cell);
             } else if (scan.name() == "is") {
+                if (!book_) return false;
                 value = item_text(scan);
                 has_value = true;
             } else {
                 ++depth;
             }
         }
-        if (has_value) set(cell, type, value);
+        if (has_value && !set(cell, type, value)) return false;
         if (!cell.blank()) cells_.push_back(cell);
+        return true;
     }
 
     static std::string element_text(xml::Scanner& scan) {
@@ -213,31 +399,30 @@ private:
             formula = move_relative_references(master->second.formula, row - master->second.row,
                                                cell.column - master->second.column);
         }
-        if (!formula.empty()) cell.formula = book_.strings.add(formula) + 1;
+        if (!formula.empty()) cell.formula = book_->strings.add(formula) + 1;
     }
 
-    void set(Cell& cell, const std::string& type, const std::string& value) {
-        if (type == "s") {
+    bool set(Cell& cell, std::string_view type, std::string_view value) {
+        if (equal(type, "s")) {
             auto index = std::size_t(to_int(value));
             if (index >= shared_.size()) throw Error("工作表引用了不存在的共享字符串");
             cell.kind = CellKind::text;
             cell.text = shared_[index];
-        } else if (type == "str" || type == "inlineStr") {
-            cell.kind = CellKind::text;
-            cell.text = book_.strings.add(value);
-        } else if (type == "b") {
+        } else if (equal(type, "str") || equal(type, "inlineStr") || equal(type, "e")) {
+            if (!book_) return false;
+            cell.kind = equal(type, "e") ? CellKind::error : CellKind::text;
+            cell.text = book_->strings.add(value);
+        } else if (equal(type, "b")) {
             cell.kind = CellKind::boolean;
             cell.number = to_bool(value);
-        } else if (type == "e") {
-            cell.kind = CellKind::error;
-            cell.text = book_.strings.add(value);
-        } else if (type == "d") {
+        } else if (equal(type, "d")) {
             cell.kind = CellKind::number;
             cell.number = iso_date(value);
         } else if (!value.empty()) {
             cell.kind = CellKind::number;
             cell.number = to_double(value);
         }
+        return true;
     }
 
     struct SharedFormula {
@@ -245,13 +430,153 @@ private:
         int row;
         int column;
     };
-    BookData& book_;
-    SheetData& sheet_;
+    BookData* book_;
     const std::vector<std::uint32_t>& shared_;
+    const std::string& part_;
     std::unordered_map<int, SharedFormula> shared_formulas_;
-    std::vector<Cell> cells_;  // the cells of the row being read
-    int next_row_ = 1;
+    std::vector<Cell> cells_;  // of the row being read
     int next_column_ = 1;
+};
+
+// Puts the rows read into the sheet, in the order of the file; a row the
+// workers declined is read here.
+class SheetReader {
+public:
+    SheetReader(BookData& book, SheetData& sheet, const std::vector<std::uint32_t>& shared)
+        : sheet_(sheet), parser_(&book, shared, sheet.part) {}
+
+    void row(std::string_view record) {
+        ParsedRow parsed;
+        parser_.parse(record, next_row_, parsed);
+        store(std::move(parsed));
+    }
+
+    void store(ParsedRow&& parsed) {
+        next_row_ = parsed.row.index + 1;
+        // A row before one already stored (a file that does not keep its
+        // rows in order) waits for the end, so that each costs no move of
+        // the rows after it.
+        if (parsed.row.index < last_stored_) {
+            late_.push_back(std::move(parsed));
+            return;
+        }
+        last_stored_ = parsed.row.index;
+        put(std::move(parsed));
+    }
+
+    // The late rows put in their places, all in one pass.
+    void finish() {
+        if (late_.empty()) return;
+        std::stable_sort(late_.begin(), late_.end(), [](auto& a, auto& b) { return a.row.index < b.row.index; });
+        auto stored = std::move(sheet_.rows);
+        sheet_.rows.clear();
+        // Of a stored row and a late one with the same number, the stored
+        // one came first in the file.
+        std::size_t i = 0, j = 0;
+        while (i < stored.size() || j < late_.size()) {
+            if (j == late_.size() || (i < stored.size() && stored[i].index <= late_[j].row.index))
+                put({std::move(stored[i++]), true});
+            else
+                put(std::move(late_[j++]));
+        }
+        late_.clear();
+    }
+
+private:
+    void put(ParsedRow&& parsed) {
+        auto& read = parsed.row;
+        auto& row = sheet_.row_at(read.index);
+        if (parsed.height_given) row.height = read.height;
+        row.hidden = read.hidden;
+        if (read.has_style) {
+            row.has_style = true;
+            row.style = read.style;
+        }
+        if (!std::is_sorted(read.cells.begin(), read.cells.end(), [](auto& a, auto& b) { return a.column <= b.column; })) {
+            // Cells out of order: in order, the last of a column kept.
+            std::stable_sort(read.cells.begin(), read.cells.end(), [](auto& a, auto& b) { return a.column < b.column; });
+            auto last = std::unique(read.cells.rbegin(), read.cells.rend(), [](auto& a, auto& b) { return a.column == b.column; });
+            read.cells.erase(read.cells.begin(), last.base());
+        }
+        if (row.cells.empty()) {
+            row.cells = std::move(read.cells);
+        } else {
+            for (auto& cell : read.cells) sheet_.at(read.index, cell.column) = cell;
+        }
+        sheet_.prune(sheet_.row_at(read.index));
+    }
+
+    SheetData& sheet_;
+    RowParser parser_;
+    int next_row_ = 1;
+    int last_stored_ = 0;
+    std::vector<ParsedRow> late_;
+};
+
+// Rows are read on worker threads a batch at a time, while this thread
+// finds the next records and stores the rows of the batches before, in
+// order.
+class ParallelRows {
+public:
+    ParallelRows(BookData& book, SheetData& sheet, const std::vector<std::uint32_t>& shared)
+        : reader_(book, sheet, shared), shared_(shared), part_(sheet.part),
+          workers_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 6)) {}
+
+    void add(std::string_view record) {
+        if (batch_.text.empty()) batch_.text.reserve(batch_size + (64 << 10));
+        batch_.records.emplace_back(batch_.text.size(), record.size());
+        batch_.text += record;
+        if (batch_.text.size() >= batch_size) send();
+    }
+
+    void finish() {
+        send();
+        while (!pending_.empty()) store_oldest();
+        reader_.finish();
+    }
+
+private:
+    static constexpr std::size_t batch_size = 1 << 20;
+
+    struct Batch {
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> records;  // offset, size in text
+        std::vector<ParsedRow> rows;
+        std::vector<bool> declined;
+        std::string_view record(std::size_t i) const {
+            return std::string_view(text).substr(records[i].first, records[i].second);
+        }
+    };
+
+    void send() {
+        if (batch_.records.empty()) return;
+        while (pending_.size() >= workers_) store_oldest();
+        pending_.push_back(std::async(std::launch::async, [this, batch = std::move(batch_)]() mutable {
+            RowParser parser(nullptr, shared_, part_);
+            batch.rows.resize(batch.records.size());
+            batch.declined.resize(batch.records.size());
+            for (std::size_t i = 0; i < batch.records.size(); ++i)
+                batch.declined[i] = !parser.parse(batch.record(i), 0, batch.rows[i]);
+            return batch;
+        }));
+        batch_ = {};
+    }
+
+    void store_oldest() {
+        Batch batch = pending_.front().get();
+        pending_.pop_front();
+        for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+            if (batch.declined[i]) reader_.row(batch.record(i));
+            else reader_.store(std::move(batch.rows[i]));
+        }
+    }
+
+    SheetReader reader_;
+    const std::vector<std::uint32_t>& shared_;
+    const std::string& part_;
+    std::size_t workers_;
+    Batch batch_;
+    std::deque<std::future<Batch>> pending_;
 };
 
 // What the sheet's XML says of the parts the model keeps apart from it.
@@ -260,14 +585,15 @@ void take_sheet_settings(SheetData& sheet) {
     if (!root) throw Error("工作表部件已损坏: " + sheet.part);
     root.remove_child("dimension");
     for (auto col : root.child("cols").children("col")) {
+        const int first = checked_index(to_long(col.attribute("min").value()), true, sheet.part);
+        const int last = checked_index(to_long(col.attribute("max").value()), true, sheet.part);
         ColumnData data;
         if (to_bool(col.attribute("customWidth").value()) || col.attribute("width"))
             data.width = width_from_file(col.attribute("width").as_double(0));
         data.hidden = col.attribute("hidden").as_bool();
         data.style = col.attribute("style").as_uint();
         if (data.plain()) continue;
-        int last = std::min(col.attribute("max").as_int(), max_columns);
-        for (int c = col.attribute("min").as_int(); c <= last; ++c) sheet.columns[c] = data;
+        for (int c = first; c <= last; ++c) sheet.columns[c] = data;
     }
     root.remove_child("cols");
     for (auto merge : root.child("mergeCells").children("mergeCell")) {
@@ -293,9 +619,10 @@ void take_sheet_settings(SheetData& sheet) {
 void read_sheet(ZipReader& zip, BookData& book, SheetData& sheet, const std::vector<std::uint32_t>& shared) {
     auto stream = zip.stream(sheet.part);
     xml::RecordReader records([&](char* buffer, std::size_t size) { return stream.read(buffer, size); }, "row");
-    SheetReader reader(book, sheet, shared);
+    ParallelRows rows(book, sheet, shared);
     std::string_view record;
-    while (records.next(record)) reader.row(record);
+    while (records.next(record)) rows.add(record);
+    rows.finish();
     auto outer = records.head() + records.tail();
     if (!sheet.xml.load_buffer(outer.data(), outer.size())) throw Error("工作表部件已损坏: " + sheet.part);
     take_sheet_settings(sheet);
@@ -324,22 +651,16 @@ Visibility visibility(std::string_view state) {
 
 }  // namespace
 
-LoadedBook read_workbook(const std::filesystem::path& path) {
-    check_signature(path);
-    ZipReader zip(path);
-    LoadedBook loaded;
-    loaded.book = std::make_unique<BookData>();
-    auto& book = *loaded.book;
-    book.path = std::filesystem::absolute(path);
-    book.name = path.filename().string();
+namespace {
 
-    if (!zip.has("_rels/.rels") || !zip.has("[Content_Types].xml"))
-        throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
+void read_package(ZipReader& zip, LoadedBook& loaded) {
+    auto& book = *loaded.book;
+    if (!zip.has("_rels/.rels") || !zip.has("[Content_Types].xml")) throw Error("包中没有 Excel 工作簿");
     std::string workbook_part;
     auto root_rels = parse(zip.read("_rels/.rels"), "_rels/.rels");
     for (auto rel : root_rels.child("Relationships").children("Relationship"))
         if (rel.attribute("Type").value() == rel_office_document) workbook_part = resolve("", rel.attribute("Target").value());
-    if (workbook_part.empty() || !zip.has(workbook_part)) throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
+    if (workbook_part.empty() || !zip.has(workbook_part)) throw Error("包中没有 Excel 工作簿");
     book.workbook_part = workbook_part;
     book.content_types = zip.read("[Content_Types].xml");
     book.macro_enabled = book.content_types.find("sheet.macroEnabled.main+xml") != std::string::npos;
@@ -347,7 +668,7 @@ LoadedBook read_workbook(const std::filesystem::path& path) {
     auto workbook_xml = zip.read(workbook_part);
     if (!book.workbook_xml.load_buffer(workbook_xml.data(), workbook_xml.size()) ||
         !book.workbook_xml.child("workbook"))
-        throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
+        throw Error("工作簿部件已损坏: " + workbook_part);
     auto workbook_rels_part = rels_of(workbook_part);
     book.workbook_rels = zip.has(workbook_rels_part) ? zip.read(workbook_rels_part) : "";
     auto rels = parse(book.workbook_rels, workbook_rels_part);
@@ -378,7 +699,7 @@ LoadedBook read_workbook(const std::filesystem::path& path) {
         read_sheet(zip, book, *sheet, shared);
         loaded.sheets.push_back(std::move(sheet));
     }
-    if (loaded.sheets.empty()) throw Error("工作簿 " + path.string() + " 没有工作表");
+    if (loaded.sheets.empty()) throw Error("工作簿没有工作表");
     for (auto node : root.child("definedNames").children("definedName")) {
         BookData::Name name;
         name.name = node.attribute("name").value();
@@ -394,6 +715,22 @@ LoadedBook read_workbook(const std::filesystem::path& path) {
 
     for (auto& name : zip.names())
         if (!modelled.count(name) && !name.ends_with('/')) book.parts[name] = zip.read(name);
+}
+
+}  // namespace
+
+LoadedBook read_workbook(const std::filesystem::path& path) {
+    check_signature(path);
+    ZipReader zip(path);
+    LoadedBook loaded;
+    loaded.book = std::make_unique<BookData>();
+    loaded.book->path = std::filesystem::absolute(path);
+    loaded.book->name = path.filename().string();
+    try {
+        read_package(zip, loaded);
+    } catch (const Error& e) {
+        throw DamagedWorkbook("文件 " + path.string() + " 已损坏，无法打开: " + e.what());
+    }
     return loaded;
 }
 

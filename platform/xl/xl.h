@@ -76,6 +76,34 @@ private:
     std::vector<Value> cells_;
 };
 
+// A value as the workbook stores it, its text a view into the workbook's own
+// strings: valid while the workbook is open, whatever then happens to the
+// cell. Reading a big block this way copies no text.
+struct ValueView {
+    ValueKind kind = ValueKind::empty;
+    double number = 0;
+    std::string_view text;
+
+    Value value() const { return {kind, number, std::string(text)}; }
+};
+
+// A block of value views, 1-based like Block.
+class BlockView {
+public:
+    BlockView() = default;
+    BlockView(int rows, int columns) : rows_(rows), columns_(columns), cells_(std::size_t(rows) * columns) {}
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+    ValueView& at(int row, int column) { return cells_[index(row, column)]; }
+    const ValueView& at(int row, int column) const { return cells_[index(row, column)]; }
+
+private:
+    std::size_t index(int row, int column) const;
+    int rows_ = 0;
+    int columns_ = 0;
+    std::vector<ValueView> cells_;
+};
+
 // --- Formatting -------------------------------------------------------------
 
 // Excel's constants for alignment.
@@ -168,6 +196,8 @@ public:
     void set_value(double number) const { set_value(Value::of_number(number)); }
     void set_value(int number) const { set_value(Value::of_number(number)); }
     Block values() const;
+    // The same without copying texts (see ValueView).
+    BlockView value_views() const;
     // The block's top-left lands on this range's top-left; the block's own
     // size decides how many cells are written.
     void set_values(const Block& block) const;

@@ -2,6 +2,7 @@
 
 #include "xl/error.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace xl::xml {
@@ -203,14 +204,15 @@ RecordReader::RecordReader(Source source, std::string record)
     : source_(std::move(source)), record_("<" + std::move(record)) {
     // The head: everything before the first record (the whole part when it
     // has none).
-    for (;;) {
-        auto start = find_start(0);
+    for (std::size_t from = 0;;) {
+        auto start = find_start(from);
         if (start != std::string::npos) {
             head_ = buffer_.substr(0, start);
             offset_ = start;
             in_records_ = true;
             return;
         }
+        from = buffer_.size() > record_.size() ? buffer_.size() - record_.size() : 0;
         if (!fill()) {
             head_ = std::move(buffer_);
             buffer_.clear();
@@ -225,8 +227,11 @@ bool RecordReader::fill() {
         buffer_.erase(0, offset_);
         offset_ = 0;
     }
-    constexpr std::size_t chunk = 1 << 20;
+    // A record longer than a chunk is searched again after each fill: the
+    // fills grow with it, so that a long one costs a few searches, not one
+    // per megabyte.
     auto size = buffer_.size();
+    auto chunk = std::max<std::size_t>(1 << 20, size);
     buffer_.resize(size + chunk);
     auto got = source_(buffer_.data() + size, chunk);
     buffer_.resize(size + got);

@@ -6,11 +6,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <thread>
-
+#include <exception>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace xl {
 
@@ -34,7 +36,7 @@ std::string unique_suffix() {
 ZipReader::ZipReader(const std::filesystem::path& path) {
     int code = 0;
     archive_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (!archive_) throw Error("文件 " + path.string() + " 已损坏或不是工作簿 (" + zip_message(code) + ")");
+    if (!archive_) throw DamagedWorkbook("文件 " + path.string() + " 已损坏或不是工作簿 (" + zip_message(code) + ")");
 }
 
 ZipReader::~ZipReader() {
@@ -54,22 +56,203 @@ bool ZipReader::has(const std::string& name) const { return zip_name_locate(arch
 std::string ZipReader::read(const std::string& name) const {
     auto in = stream(name);
     std::string data;
+    data.reserve(std::size_t(std::min<std::uint64_t>(in.size(), 64 << 20)));
     char buffer[65536];
     while (auto n = in.read(buffer, sizeof buffer)) data.append(buffer, n);
     return data;
 }
 
+// The part's stored bytes expanded (or copied, for a part stored as it is),
+// checked against the size and checksum the package declares.
+class ZipReader::Stream::Inflater {
+public:
+    Inflater(std::string name, std::string stored, std::uint16_t method, std::uint64_t size, std::uint32_t crc)
+        : name_(std::move(name)), stored_(std::move(stored)), deflated_(method == ZIP_CM_DEFLATE), size_(size),
+          crc_(crc) {
+        if (deflated_ && inflateInit2(&stream_, -15) != Z_OK) throw Error("无法解压工作簿部件 " + name_);
+    }
+    ~Inflater() {
+        if (deflated_) inflateEnd(&stream_);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    std::size_t read(char* out, std::size_t size) {
+        if (ended_) return 0;
+        // One byte past the declared size shows a part that is bigger.
+        size = std::size_t(std::min<std::uint64_t>(size, size_ - produced_ + 1));
+        auto n = deflated_ ? inflate_into(out, size) : copy_into(out, size);
+        produced_ += n;
+        if (produced_ > size_) damaged("比包中所记的大小更大");
+        running_crc_ = std::uint32_t(crc32_z(running_crc_, reinterpret_cast<const Bytef*>(out), n));
+        if (ended_ && (produced_ != size_ || running_crc_ != crc_)) damaged("的大小或校验和与包中所记不符");
+        return n;
+    }
+
+private:
+    [[noreturn]] void damaged(const std::string& why) const { throw DamagedWorkbook("工作簿部件 " + name_ + " " + why); }
+
+    std::size_t inflate_into(char* out, std::size_t size) {
+        stream_.next_out = reinterpret_cast<Bytef*>(out);
+        stream_.avail_out = uInt(std::min<std::size_t>(size, 1u << 30));
+        const auto room = stream_.avail_out;
+        while (stream_.avail_out > 0 && !ended_) {
+            if (stream_.avail_in == 0 && taken_ < stored_.size()) {
+                auto piece = std::min<std::size_t>(stored_.size() - taken_, 1u << 30);
+                stream_.next_in = reinterpret_cast<Bytef*>(stored_.data() + taken_);
+                stream_.avail_in = uInt(piece);
+                taken_ += piece;
+            }
+            auto result = inflate(&stream_, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) ended_ = true;
+            else if (result == Z_BUF_ERROR && stream_.avail_in == 0 && taken_ == stored_.size()) damaged("的数据不完整");
+            else if (result != Z_OK) damaged("的数据已损坏");
+        }
+        return room - stream_.avail_out;
+    }
+
+    std::size_t copy_into(char* out, std::size_t size) {
+        auto n = std::min(size, stored_.size() - taken_);
+        std::memcpy(out, stored_.data() + taken_, n);
+        taken_ += n;
+        ended_ = taken_ == stored_.size();
+        return n;
+    }
+
+    std::string name_;
+    std::string stored_;
+    std::size_t taken_ = 0;  // of stored_, handed to the inflater or copied
+    bool deflated_;
+    bool ended_ = false;
+    std::uint64_t size_;
+    std::uint64_t produced_ = 0;
+    std::uint32_t crc_;
+    std::uint32_t running_crc_ = 0;
+    z_stream stream_{};
+};
+
+// Expands a big part on a thread of its own a few pieces ahead of the
+// reader, so that expanding and scanning overlap.
+class ZipReader::Stream::ReadAhead {
+public:
+    explicit ReadAhead(std::unique_ptr<Inflater> inflater)
+        : inflater_(std::move(inflater)), thread_([this] { run(); }) {}
+    ~ReadAhead() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    std::size_t read(char* buffer, std::size_t size) {
+        while (offset_ == current_.size()) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !ready_.empty() || done_; });
+            if (ready_.empty()) {
+                if (error_) std::rethrow_exception(error_);
+                return 0;
+            }
+            spare_.push_back(std::move(current_));
+            current_ = std::move(ready_.front());
+            ready_.pop_front();
+            offset_ = 0;
+            changed_.notify_all();
+        }
+        auto n = std::min(size, current_.size() - offset_);
+        std::memcpy(buffer, current_.data() + offset_, n);
+        offset_ += n;
+        return n;
+    }
+
+private:
+    static constexpr std::size_t piece_size = 1 << 20;
+    static constexpr std::size_t pieces_ahead = 8;
+
+    void run() {
+        try {
+            for (;;) {
+                std::string piece;
+                {
+                    std::lock_guard lock(mutex_);
+                    if (!spare_.empty()) {
+                        piece = std::move(spare_.back());
+                        spare_.pop_back();
+                    }
+                }
+                piece.resize(piece_size);
+                piece.resize(inflater_->read(piece.data(), piece_size));
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return ready_.size() < pieces_ahead || stop_; });
+                if (stop_) return;
+                if (piece.empty()) done_ = true;
+                else ready_.push_back(std::move(piece));
+                changed_.notify_all();
+                if (done_) return;
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            error_ = std::current_exception();
+            done_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    std::unique_ptr<Inflater> inflater_;
+    std::string current_;  // the piece being read
+    std::size_t offset_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> ready_;
+    std::vector<std::string> spare_;  // read pieces, for the thread to fill again
+    bool done_ = false;
+    bool stop_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;  // last: it starts once the rest is built
+};
+
 ZipReader::Stream::Stream(zip* archive, const std::string& name) {
-    file_ = zip_fopen(archive, name.c_str(), 0);
-    if (!file_) throw Error("工作簿缺少部件 " + name);
+    auto damaged = [&](const std::string& why) { throw DamagedWorkbook("工作簿部件 " + name + " " + why); };
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    auto index = zip_name_locate(archive, name.c_str(), 0);
+    if (index < 0) throw DamagedWorkbook("工作簿缺少部件 " + name);
+    constexpr auto needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+    if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0 || (stat.valid & needed) != needed)
+        damaged("无法读取");
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) damaged("已加密");
+    if (stat.comp_method != ZIP_CM_DEFLATE && stat.comp_method != ZIP_CM_STORE) damaged("的压缩方式不受支持");
+    if (stat.size > max_part_size)
+        damaged("展开后有 " + std::to_string(stat.size >> 20) + " MB，超过每个部件 " +
+                std::to_string(max_part_size >> 20) + " MB 的上限");
+    if (stat.size > ratio_free_size && stat.size / max_part_ratio > stat.comp_size)
+        damaged("的压缩比超过 " + std::to_string(max_part_ratio) + " 倍，不是正常的工作簿");
+    if (stat.comp_method == ZIP_CM_STORE && stat.comp_size != stat.size) damaged("的大小与包中所记不符");
+    size_ = stat.size;
+
+    auto* file = zip_fopen_index(archive, zip_uint64_t(index), ZIP_FL_COMPRESSED);
+    if (!file) damaged(std::string("无法读取: ") + zip_strerror(archive));
+    std::string stored;
+    stored.reserve(std::size_t(std::min<std::uint64_t>(stat.comp_size, 64 << 20)));
+    char buffer[65536];
+    zip_int64_t n = 0;
+    while (stored.size() < stat.comp_size && (n = zip_fread(file, buffer, sizeof buffer)) > 0)
+        stored.append(buffer, std::size_t(std::min<std::uint64_t>(zip_uint64_t(n), stat.comp_size - stored.size())));
+    zip_fclose(file);
+    if (stored.size() != stat.comp_size) damaged("的数据不完整");
+
+    inflater_ = std::make_unique<Inflater>(name, std::move(stored), stat.comp_method, stat.size, stat.crc);
+    constexpr std::uint64_t read_ahead_size = 4 << 20;
+    if (stat.size >= read_ahead_size) ahead_ = std::make_unique<ReadAhead>(std::move(inflater_));
 }
 
-ZipReader::Stream::~Stream() { zip_fclose(file_); }
+ZipReader::Stream::~Stream() = default;
 
 std::size_t ZipReader::Stream::read(char* buffer, std::size_t size) {
-    auto n = zip_fread(file_, buffer, size);
-    if (n < 0) throw Error(std::string("工作簿部件已损坏: ") + zip_error_strerror(zip_file_get_error(file_)));
-    return std::size_t(n);
+    return ahead_ ? ahead_->read(buffer, size) : inflater_->read(buffer, size);
 }
 
 ZipWriter::ZipWriter(const std::filesystem::path& target)

@@ -10,16 +10,23 @@
 #include <filesystem>
 #include <string>
 #include <list>
+#include <memory>
 #include <vector>
 
 struct zip;
-struct zip_file;
 
 namespace xl {
 
+// What a real workbook's part stays within. A part declared or found beyond
+// them is refused as damaged, before it is expanded: a zip bomb expands
+// thousands of times, a real sheet about ten.
+inline constexpr std::uint64_t max_part_size = std::uint64_t(2) << 30;  // 2 GiB expanded
+inline constexpr std::uint64_t max_part_ratio = 200;                    // expanded bytes per stored byte,
+inline constexpr std::uint64_t ratio_free_size = 16 << 20;             // once a part is past 16 MiB
+
 class ZipReader {
 public:
-    // Throws xl::Error naming the file when it is not a readable zip.
+    // Throws xl::DamagedWorkbook naming the file when it is not a readable zip.
     explicit ZipReader(const std::filesystem::path& path);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
@@ -29,16 +36,28 @@ public:
     bool has(const std::string& name) const;
     std::string read(const std::string& name) const;
 
+    // A part expanded as it is read; a big one is expanded ahead on a
+    // thread of its own while the caller scans what came before. Throws
+    // xl::DamagedWorkbook for a part beyond the limits above, or whose data
+    // does not match its size and checksum.
     class Stream {
     public:
         Stream(zip* archive, const std::string& name);
         ~Stream();
         Stream(const Stream&) = delete;
         Stream& operator=(const Stream&) = delete;
+        // Fills up to size bytes; 0 at the end of the part.
         std::size_t read(char* buffer, std::size_t size);
+        // The expanded size the package declares (checked while reading).
+        std::uint64_t size() const { return size_; }
 
     private:
-        zip_file* file_;
+        class Inflater;
+        class ReadAhead;
+
+        std::uint64_t size_ = 0;
+        std::unique_ptr<Inflater> inflater_;  // a small part, expanded as it is read
+        std::unique_ptr<ReadAhead> ahead_;    // a big one, expanded on a thread
     };
     Stream stream(const std::string& name) const { return Stream(archive_, name); }
 

@@ -197,11 +197,31 @@ TEST_F(DetailSheet, WritesTheLeafAccountsWithTheirMonthsAndPairTotals) {
     EXPECT_EQ(value("T9"), xl::Value::of_number(35));
     EXPECT_FALSE(sheet().range("T8").has_formula());  // no formula per row
     // Totals two rows under row 10 (the row below the written ones), over 7 to 10.
-    for (const char* c : {"D", "E", "F", "G", "R", "S", "T"})
+    for (const char* c : {"D", "G", "R", "S", "T"})
         EXPECT_EQ(formula(std::string(c) + "12"), sumif("C", c, 7, 10, "借", "贷")) << c;
+    // The debit and credit movements add up whatever each row's side.
+    EXPECT_EQ(formula("E12"), "=sum(E7:E10)");
+    EXPECT_EQ(formula("F12"), "=sum(F7:F10)");
     EXPECT_TRUE(value("D14").empty());  // no reference under a pair total
     EXPECT_TRUE(hidden(7));
     EXPECT_EQ(sheet().rows(10).row_height(), 15.75);
+}
+
+// A contra account on its asset's paper: the balances net by side, and its
+// credit movement counts as a credit, so opening + debits - credits gives
+// the closing total.
+TEST_F(DetailSheet, AContraAccountsMovementsKeepTheTotalsRollingForward) {
+    sql({"insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 期初, 借方发生, 贷方发生, 期末, 对应底稿文件, 长科目名)"
+         " values ('0001', '1231', '坏账准备', '贷', 10, 0, 4, 14, 'ZB应收账款.xlsx', '\\坏账准备')"});
+    lay_out(detail_keywords());
+    fill(false);
+    ASSERT_EQ(text("A10"), "1231");
+    const auto shown = [&](const char* address) { return value(address).number; };
+    EXPECT_EQ(shown("D13"), 100 - 10);     // opening
+    EXPECT_EQ(shown("E13"), 50);           // debits
+    EXPECT_EQ(shown("F13"), 55 + 4);       // credits
+    EXPECT_EQ(shown("S13"), 95 - 14);      // closing
+    EXPECT_EQ(shown("D13") + shown("E13") - shown("F13"), shown("S13"));
 }
 
 // Sums of the books reach the paper to the cent: 0.1 + 0.2 of February's

@@ -246,13 +246,13 @@ TEST_F(MainRoad, EveryPaperIsGeneratedFromTheDemonstrationBooks) {
     EXPECT_EQ(balance.range("C73").text(), "");
 }
 
-// The total that a filler wrote under a column: the first SUMIF formula
-// below the keyword row, computed from the sheet's cells.
+// The total that a filler wrote under a column: the first SUM or SUMIF
+// formula below the keyword row, as the sheet shows it.
 double written_total(xl::Worksheet& sheet, int column) {
     const int h = engine::pmqEXCEL::FindHeaderRow(sheet);
     const int last = engine::LastUsedRow(sheet);
     for (int r = h + 1; r <= last; ++r)
-        if (sheet.cells(r, column).formula().rfind("=sumif(", 0) == 0) return shown_number(sheet, r, column);
+        if (sheet.cells(r, column).formula().rfind("=sum", 0) == 0) return shown_number(sheet, r, column);
     ADD_FAILURE() << sheet.name() << ": no total in column " << column;
     return 0;
 }
