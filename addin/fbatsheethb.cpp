@@ -54,25 +54,37 @@ xl::Relocation stack_one(xl::Worksheet& sheet, xl::Worksheet& destination, int r
     return {sheet.name(), last_row, r - 1, 1};
 }
 
+// Each formula cell of a block with the cell it became on the destination.
+template <typename Visit>
+void each_formula(xl::Workbook& source, xl::Worksheet& destination, const xl::Relocation& block, Visit visit) {
+    xl::Worksheet& sheet = source.sheets()[block.sheet];
+    const int last_column = sheet.used_range().last_column();
+    for (int r = 1; r <= block.rows; ++r)
+        for (int c = 1; c <= last_column; ++c) {
+            const xl::Range cell = sheet.cells(r, c);
+            if (cell.has_formula()) visit(cell, destination.cells(r + block.row_offset, c + block.column_offset));
+        }
+}
+
 // The copied formulas still name the source's sheets, which the stacked
 // workbook lacks. A reference to a stacked sheet is made to point into its
 // block; a formula that cannot follow (it names a sheet left out, or cells
-// where another block now lies) keeps the figure its source shows.
+// where another block now lies) keeps the figure its source shows, and so
+// does one that would show an error its source does not (it uses a name
+// the source workbook defines).
 void follow_blocks(xl::Workbook& source, xl::Worksheet& destination, const std::vector<xl::Relocation>& blocks) {
-    for (const xl::Relocation& block : blocks) {
-        xl::Worksheet& sheet = source.sheets()[block.sheet];
-        const int last_column = sheet.used_range().last_column();
-        for (int r = 1; r <= block.rows; ++r)
-            for (int c = 1; c <= last_column; ++c) {
-                const xl::Range from = sheet.cells(r, c);
-                if (!from.has_formula()) continue;
-                const xl::Range to = destination.cells(r + block.row_offset, c + block.column_offset);
-                if (auto moved = xl::relocate_references(from.formula(), block.sheet, blocks))
-                    to.set_formula(*moved);
-                else
-                    to.set_value(from.value());
-            }
-    }
+    for (const xl::Relocation& block : blocks)
+        each_formula(source, destination, block, [&](const xl::Range& from, const xl::Range& to) {
+            if (auto moved = xl::relocate_references(from.formula(), block.sheet, blocks))
+                to.set_formula(*moved);
+            else
+                to.set_value(from.value());
+        });
+    for (const xl::Relocation& block : blocks)
+        each_formula(source, destination, block, [&](const xl::Range& from, const xl::Range& to) {
+            const xl::Value shown = from.value();
+            if (to.has_formula() && to.value().kind == xl::ValueKind::error && to.value() != shown) to.set_value(shown);
+        });
 }
 
 }  // namespace

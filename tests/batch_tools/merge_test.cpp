@@ -486,4 +486,16 @@ TEST_F(SheetStack, FormulasNamingOtherSheetsKeepTheirFigures) {
     EXPECT_EQ(values.find("#"), std::string::npos) << values;
 }
 
+// A name the source workbook defines is not in the stacked one: the
+// formula that uses it keeps its figure.
+TEST_F(SheetStack, AFormulaOnANameOfTheSourceKeepsItsFigure) {
+    xltest::openpyxl("named '" + (folder / "源.xlsx").string() + "'");
+    excel.workbooks().open(folder / "源.xlsx");
+    stack({"甲", "乙"});
+    xl::Application reader;
+    xl::Worksheet& stacked = reader.workbooks().open(output()).sheets()[1];
+    EXPECT_EQ(stacked.cells(1, 2).formula(), "13");
+    EXPECT_EQ(stacked.cells(2, 2).value().number, 0.13);
+}
+
 }  // namespace
