@@ -9,6 +9,7 @@
 #include "engine/xls_to_mdb.h"
 #include "os/os.h"
 #include "text/text.h"
+#include "ui/failure.h"
 #include "ui/ui.h"
 #include "xl/xl.h"
 
@@ -156,7 +157,7 @@ long long DGImport::ReadInteger(std::string_view select, std::string_view field)
 xl::Worksheet* DGImport::InputSheet(std::string_view name, int columns, std::string_view missing) {
     xl::Worksheet* sheet = nullptr;
     try {
-        if (excel_ && excel_->has_active_workbook()) sheet = excel_->active_workbook().sheets().find(name);
+        if (excel_ && excel_->has_active_workbook()) sheet = communit::FindInputSheet(excel_->active_workbook(), name);
     } catch (const std::exception&) {
         sheet = nullptr;
     }
@@ -187,7 +188,7 @@ bool DGImport::Replace(const std::function<bool()>& body) {
         if (done) transaction.commit();
     } catch (const std::exception& e) {
         done = false;
-        failure = std::string("\n\r") + e.what();
+        failure = std::string("\n\r") + ui::traced_failure_text(e, {.project = project_.xmmc, .file = {}});
     }
     importing_ = false;
     if (!done) {

@@ -4,6 +4,7 @@
 
 #include "ledger/ledger_window.h"
 
+#include "engine/communit.h"
 #include "ledger/sampling.h"
 #include "text/text.h"
 #include "ui/ui.h"
@@ -18,6 +19,8 @@ namespace ledger {
 
 namespace {
 
+constexpr std::string_view kNoProject = "没有选择建好的项目，请确定！";
+
 std::string text_of(const QLineEdit& edit) { return edit.text().toStdString(); }
 void set_text(QLabel& label, const std::string& text) { label.setText(QString::fromStdString(text)); }
 
@@ -26,6 +29,18 @@ void set_text(QLabel& label, const std::string& text) { label.setText(QString::f
 std::string Tfrmpzh::detail_code() const { return text::trim(current(*ui_->ejundbgrid2, "代码").as_string()); }
 
 std::string Tfrmpzh::ledger_code() const { return text::trim(current(*ui_->ejunkmyeb, "代码").as_string()); }
+
+bool Tfrmpzh::has_project_database() const {
+    if (text::trim(curxmid).empty()) {
+        ui::show_plain(kNoProject);
+        return false;
+    }
+    if (!mdbconn.is_open()) {
+        communit::ShowInfo(kNoDatabase);
+        return false;
+    }
+    return true;
+}
 
 void Tfrmpzh::after_draw(std::string_view message) {
     if (qrypzb->active()) {
@@ -37,6 +52,7 @@ void Tfrmpzh::after_draw(std::string_view message) {
 }
 
 void Tfrmpzh::btn2Click() {
+    if (!has_project_database()) return;
     const std::string code = detail_code();
     VoucherSampling sampling(mdbconn, curxmid);
     const long long n = ui_->rb2->isChecked() ? PercentCount(text_of(*ui_->edtRNDpercent), sampling.LineCount(code))
@@ -46,6 +62,7 @@ void Tfrmpzh::btn2Click() {
 }
 
 void Tfrmpzh::btn3Click() {
+    if (!has_project_database()) return;
     const std::string count_text = SystematicCountText(text_of(*ui_->edtsystem));
     ui_->edtsystem->setText(QString::fromStdString(count_text));
     const std::string code = detail_code();
@@ -63,6 +80,7 @@ std::array<QLineEdit*, kStrata.size()> Tfrmpzh::stratum_edits() const {
 }
 
 void Tfrmpzh::pzfromlevel() {
+    if (!has_project_database()) return;
     StratumSizes sizes{};
     const auto edits = stratum_edits();
     for (std::size_t i = 0; i < edits.size(); ++i)
@@ -72,6 +90,8 @@ void Tfrmpzh::pzfromlevel() {
 }
 
 void Tfrmpzh::displaylevelstatus() {
+    // Without a project there is nothing to count; the draws say why.
+    if (!mdbconn.is_open()) return;
     const StratumSizes counts = VoucherSampling(mdbconn, curxmid).StratumCounts(ledger_code());
     const std::array<QLabel*, kStrata.size()> labels = {ui_->LBLCOUNT1,    ui_->lblLBLCOUNT2, ui_->lblLBLCOUNT3,
                                                         ui_->lblLBLCOUNT4, ui_->lblLBLCOUNT5, ui_->lblLBLCOUNT6};
@@ -97,6 +117,7 @@ void Tfrmpzh::manualpick() {
 void Tfrmpzh::displaystatus() {
     ui_->edtRNDsl->setText("30");
     ui_->edtRNDpercent->setText("30");
+    if (!mdbconn.is_open()) return;
     const StatisticsTexts t = FormatStatistics(VoucherSampling(mdbconn, curxmid).AccountStatistics(detail_code()));
     set_text(*ui_->lbldfSELECT, t.credit_selected);
     set_text(*ui_->lblDFall, t.credit_all);

@@ -145,6 +145,9 @@ private:
     std::string ledger_code() const;
     // After a draw: the voucher list read again, the statistics, the message.
     void after_draw(std::string_view message);
+    // The draws work on the current project's database: without one the
+    // user is told why, and false.
+    bool has_project_database() const;
     // edtlev1 to edtlev6.
     std::array<QLineEdit*, 6> stratum_edits() const;
 

@@ -7,12 +7,6 @@
 
 namespace ledger {
 
-namespace {
-
-constexpr std::string_view kNoDatabase = "数据库不存在，或者项目建立错误 ";
-
-}  // namespace
-
 bool dgsystem::SetKmlen(const engine::xminfo& project) {
     try {
         jet::Query query(Connection());

@@ -19,6 +19,9 @@ class Application;
 
 namespace ledger {
 
+// What the user is told when the current project has no database.
+inline constexpr std::string_view kNoDatabase = "数据库不存在，或者项目建立错误 ";
+
 // The registry of the add-in without what creates projects: this program
 // only reads the list, moves the ISBUSY mark and stores a found kmlen.
 class dgsystem {

@@ -3,12 +3,16 @@
 #include "engine/forms/form_handlers.h"
 #include "ledger/ledger_window.h"
 #include "text/text.h"
+#include "ui/design_width.h"
 #include "ui/ui.h"
 #include "ui_xmmanager.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QTableView>
 
+#include <algorithm>
 #include <string_view>
 
 namespace ledger {
@@ -17,6 +21,17 @@ namespace {
 
 constexpr std::string_view kColumns = "ID,xid\t,dm\t,mc\t,类型, 名称示例 ,\t是否关联";
 constexpr int kAccountListWidth = 209;
+constexpr int kSampleNameColumn = 5;
+
+// The width that shows every shown column of the view whole, with its row
+// numbers, frame and a vertical scroll bar.
+int whole_width(const QTableView& view) {
+    int width = view.verticalHeader()->sizeHint().width() + 2 * view.frameWidth() +
+                view.verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < view.model()->columnCount(); ++c)
+        if (!view.isColumnHidden(c)) width += view.columnWidth(c);
+    return width;
+}
 
 }  // namespace
 
@@ -33,7 +48,6 @@ Tfmxmgl::Tfmxmgl(jet::Connection connection, std::string xmid, QWidget* parent)
     // the right, take the rest of the window.
     ui_->spl1->setStretchFactor(0, 0);
     ui_->spl1->setStretchFactor(1, 1);
-    ui_->spl1->setSizes({kAccountListWidth, width() - kAccountListWidth});
     qry1->set_connection(connection_);
     qry2->set_connection(connection_);
     ui_->ejunallxm->setModel(qry1);
@@ -48,14 +62,20 @@ Tfmxmgl::Tfmxmgl(jet::Connection connection, std::string xmid, QWidget* parent)
 Tfmxmgl::~Tfmxmgl() = default;
 
 void Tfmxmgl::FormCreate() {
-    qry1->set_columns(kColumns, {0, 0, 60, 80, 0, 0, 0});
+    // The design's widths grown with the font, so that codes and names show whole.
+    qry1->set_columns(kColumns, ui::design_widths(*ui_->ejunallxm, {0, 0, 60, 80, 0, 0, 0}));
     qry1->show_in(*ui_->ejunallxm);
-    qry2->set_columns(kColumns, {0, 0, 0, 0, 120, 250, 60});
+    qry2->set_columns(kColumns, ui::design_widths(*ui_->ejunonexm, {0, 0, 0, 0, 120, 250, 60}));
     qry2->show_in(*ui_->ejunonexm);
+    // The sample names (the one column that may be cut) give way to the
+    // ticks on a narrow screen and take what room is left on a wide one.
+    ui_->ejunonexm->horizontalHeader()->setSectionResizeMode(kSampleNameColumn, QHeaderView::Stretch);
     Rebuild();
     // One row per account code.
     qry1->open("select  MAX(xid) AS XID\t, MAX(dm) AS DM\t,MAX(mc) AS MC\t,MAX(类型) AS 类型, max(名称示例) as 名称示例 \n"
                "   from   TMP核算项目 group by dm ");
+    const int list = std::max(kAccountListWidth, whole_width(*ui_->ejunallxm));
+    ui_->spl1->setSizes({list, width() - list});
     if (qry1->rowCount() > 0) ui_->ejunallxm->setCurrentIndex(qry1->index(0, 2));
 }
 

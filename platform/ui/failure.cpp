@@ -152,10 +152,14 @@ std::string failure_text(const std::exception& e, const Concerning& given) {
     return subject + "处理失败（详细信息已写入跟踪文件 " + os::trace_path().string() + "）。";
 }
 
-void show_failure(const std::exception& e, const Concerning& about, std::string_view lead) {
+std::string traced_failure_text(const std::exception& e, const Concerning& about, std::string_view lead) {
     const std::string told = (lead.empty() ? std::string() : std::string(lead) + std::string(kBreak)) + failure_text(e, about);
     os::append_trace(text::to_gbk("错误: " + told + " | " + detail(e)));
-    show_error(told);
+    return told;
+}
+
+void show_failure(const std::exception& e, const Concerning& about, std::string_view lead) {
+    show_error(traced_failure_text(e, about, lead));
 }
 
 }  // namespace ui

@@ -29,8 +29,12 @@ struct Concerning {
 
 // The text the user reads about e.
 std::string failure_text(const std::exception& e, const Concerning& about = {});
-// failure_text in the application's error box, after the line lead when
-// one is given (what did not happen); the layer's text in the trace file.
+// failure_text after the line lead when one is given, with the layer's
+// text written to the trace file: for a place that tells it in a box of
+// its own.
+std::string traced_failure_text(const std::exception& e, const Concerning& about = {}, std::string_view lead = {});
+// traced_failure_text in the application's error box; the lead tells what
+// did not happen.
 void show_failure(const std::exception& e, const Concerning& about = {}, std::string_view lead = {});
 
 }  // namespace ui

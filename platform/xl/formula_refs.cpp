@@ -296,4 +296,29 @@ std::string rename_sheet_references(std::string_view formula,
     });
 }
 
+std::optional<std::string> relocate_references(std::string_view formula, std::string_view host_sheet,
+                                               const std::vector<Relocation>& relocations) {
+    bool followed = true;
+    std::string moved = rewrite(formula, [&](const Found& f) {
+        const std::string_view sheet = f.sheet ? std::string_view(*f.sheet) : host_sheet;
+        const auto block = std::find_if(relocations.begin(), relocations.end(),
+                                        [&](const Relocation& r) { return text::iequals(r.sheet, sheet); });
+        RangeRef r = f.range;
+        if (f.other_workbook || block == relocations.end() || r.kind != RangeRef::Kind::cells ||
+            r.last.row > block->rows || r.first.row + block->row_offset < 1 ||
+            r.last.row + block->row_offset > max_rows || r.first.column + block->column_offset < 1 ||
+            r.last.column + block->column_offset > max_columns) {
+            followed = false;
+            return as_written(f);
+        }
+        for (CellRef* cell : {&r.first, &r.last}) {
+            cell->row += block->row_offset;
+            cell->column += block->column_offset;
+        }
+        return format_range(r);
+    });
+    if (!followed) return std::nullopt;
+    return moved;
+}
+
 }  // namespace xl

@@ -76,4 +76,23 @@ std::string rename_sheet_references(std::string_view formula, std::string_view o
 std::string rename_sheet_references(std::string_view formula,
                                     const std::vector<std::pair<std::string, std::string>>& renames);
 
+// A sheet whose cells from row 1 to row `rows` now lie on another sheet,
+// each (row, column) at (row + row_offset, column + column_offset): a block
+// of sheets stacked one below the other.
+struct Relocation {
+    std::string sheet;
+    int rows = 0;
+    int row_offset = 0;
+    int column_offset = 0;
+};
+
+// The formula of a cell of host_sheet as it reads on the sheet that holds
+// the relocated blocks: every reference points, unqualified and with its
+// "$" kept, where the cells it names now lie. nullopt when a reference
+// cannot follow its cells: it names a sheet that was not relocated or
+// another workbook, or reaches rows outside its sheet's block (whole
+// columns too), where other blocks now lie.
+std::optional<std::string> relocate_references(std::string_view formula, std::string_view host_sheet,
+                                               const std::vector<Relocation>& relocations);
+
 }  // namespace xl

@@ -6,6 +6,7 @@
 #include "addin/fbatxlshb.h"
 #include "addin/fmanysheet.h"
 #include "batch_fixture.h"
+#include "fixtures.h"
 
 #include <cctype>
 
@@ -452,6 +453,49 @@ TEST_F(SheetStack, AWorkbookNeverSavedStacksIntoTheCurrentFolder) {
     fs::current_path(was);
     xl::Application reader;
     EXPECT_EQ(two_columns(reader.workbooks().open(folder / "_合并.xlsx").sheets()[1]), Names{"甲|甲"});
+}
+
+// Formulas naming other sheets: a stacked sheet's cells are found in its
+// block, a sheet left out gives its figure. Read back by openpyxl, which
+// shows the saved values, as a program that does not calculate would.
+TEST_F(SheetStack, FormulasNamingOtherSheetsKeepTheirFigures) {
+    const fs::path file = saved_book("源.xlsx", {"甲", "乙", "丙"});
+    xl::Workbook& book = excel.workbooks().open(file);
+    xl::Worksheet& a = book.sheets()["甲"];
+    a.cells(1, 2).set_formula("=乙!B2*2");
+    a.cells(2, 2).set_formula("=SUM(乙!B2:B3)");
+    a.cells(3, 2).set_formula("=丙!B2+1");
+    a.cells(4, 2).set_formula("=B1+$B$2");
+    a.cells(5, 2).set_formula("=SUM(乙!B:B)");
+    xl::Worksheet& b = book.sheets()["乙"];
+    b.cells(2, 2).set_value(10);
+    b.cells(3, 2).set_value(5);
+    book.sheets()["丙"].cells(2, 2).set_value(7);
+    stack({"甲", "乙"});
+
+    // 甲 fills rows 1 to 5, 乙 rows 6 to 8, each one column to the right.
+    xl::Application reader;
+    xl::Worksheet& stacked = reader.workbooks().open(output()).sheets()[1];
+    Names formulas;
+    for (int r = 1; r <= 5; ++r) formulas.push_back(stacked.cells(r, 3).formula());
+    EXPECT_EQ(formulas, (Names{"=C7*2", "=SUM(C7:C8)", "8", "=C1+$C$2", "15"}));
+    const std::string values = xltest::openpyxl("values '" + output().string() + "'");
+    for (const char* line : {"cell\tC1\tnum\t20\n", "cell\tC2\tnum\t15\n", "cell\tC3\tnum\t8\n",
+                             "cell\tC4\tnum\t35\n", "cell\tC5\tnum\t15\n", "cell\tC7\tnum\t10\n"})
+        EXPECT_NE(values.find(line), std::string::npos) << line << values;
+    EXPECT_EQ(values.find("#"), std::string::npos) << values;
+}
+
+// A name the source workbook defines is not in the stacked one: the
+// formula that uses it keeps its figure.
+TEST_F(SheetStack, AFormulaOnANameOfTheSourceKeepsItsFigure) {
+    xltest::openpyxl("named '" + (folder / "源.xlsx").string() + "'");
+    excel.workbooks().open(folder / "源.xlsx");
+    stack({"甲", "乙"});
+    xl::Application reader;
+    xl::Worksheet& stacked = reader.workbooks().open(output()).sheets()[1];
+    EXPECT_EQ(stacked.cells(1, 2).formula(), "13");
+    EXPECT_EQ(stacked.cells(2, 2).value().number, 0.13);
 }
 
 }  // namespace

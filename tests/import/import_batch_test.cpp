@@ -292,4 +292,45 @@ TEST_F(ImportBatch, AnExportVoucherSheetNamedWithBlanksIsImportedAndAnEmptyOneFa
     }
 }
 
+// Input sheets named with blanks around them pass the import's check and
+// are imported, in the 7- and 9-column layouts alike.
+TEST_F(ImportBatch, InputSheetsNamedWithBlanksAreImported) {
+    struct Case {
+        const char* sheet;
+        const char* command;
+        Rows balance;  // from A1, the header row first
+    };
+    const Case cases[] = {
+        {" 科目表样7列 ", "导入七列科目余额表及凭证表入数据库",
+         {"代码|科目名称|借贷方向|期初|借方发生|贷方发生|期末", "1001|库存现金|借|1000|500|300|1200",
+          "1002|银行存款|借|10|0|0|10", "1122|应收账款|借|20|0|0|20", "6001|主营业务收入|贷|0|0|900|900"}},
+        {" 科目表样9列 ", "导入九列科目余额表及凭证表入数据库",
+         {"代码|科目名称|借贷方向|期初借方|期初贷方|借方发生|贷方发生|期末借方|期末贷方",
+          "1001|库存现金|借|1000|0|500|300|1200|0", "1002|银行存款|借|10|0|0|0|10|0",
+          "1122|应收账款|借|20|0|0|0|20|0", "6001|主营业务收入|贷|0|0|0|900|0|900"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const fs::path book = folder / "余额.xlsx";
+        {
+            xl::Application writer;
+            xl::Workbook& made = writer.workbooks().add();
+            xl::Worksheet& accounts = made.sheets()[1];
+            accounts.set_name(c.sheet);
+            lay_out(accounts, c.balance);
+            xl::Worksheet& vouchers = made.sheets().add_after(accounts);
+            vouchers.set_name(" 凭证表 ");
+            lay_out(vouchers, {"日期|凭证类型|凭证号|摘要|科目代码|科目名称|借方|贷方|对方科目",
+                               "2023-3-31|转账|8|结转收入|6001|主营业务收入|0|900|库存现金"});
+            made.save_as(book);
+        }
+        const std::string out = run(kOpenProject + "open \"" + book.string() +
+                                    "\"\nanswer yes\nanswer yes\nclick ribbon \"" + kGroup + c.command + "\"\n");
+        EXPECT_EQ(out, kProjectOpened + kAskedTwice + "message plain \"\" \"用时约：…\"\n");
+        EXPECT_EQ(db("select 代码 & ' ' & 期末 from DG7 order by 代码"), (Rows{"1001 1200", "1002 10", "1122 20", "6001 900"}));
+        EXPECT_EQ(db("select 摘要 & '|' & 贷方 from 凭证表 order by ID"), Rows{"结转收入|900"});
+        fs::remove(book);
+    }
+}
+
 }  // namespace

@@ -100,6 +100,7 @@ struct FailureCase {
     std::string trigger;      // put on the database before the import
     bool held;                // another program writes the file the whole time
     const char* first_shown;  // how the first message begins
+    std::string last_shown = kNotImported;  // how the last one begins
 };
 
 TEST_F(ImportTogether, AFailureAnywhereLeavesTheDatabaseByteForByteAsItWas) {
@@ -124,7 +125,9 @@ TEST_F(ImportTogether, AFailureAnywhereLeavesTheDatabaseByteForByteAsItWas) {
          "CREATE TRIGGER refuse BEFORE INSERT ON 凭证表 BEGIN SELECT RAISE(ABORT, 'refused'); END",
          false,
          kNotImported},
-        {"another program holds the database", 10, "", true, kNotImported},
+        // In Chinese, naming the project, the database's own text in the trace.
+        {"another program holds the database", 10, "", true, kNotImported,
+         std::string(kNotImported) + "\n\r项目“甲公司审计”的数据库正被其他程序使用，请稍后再试。"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.shows);
@@ -150,7 +153,7 @@ TEST_F(ImportTogether, AFailureAnywhereLeavesTheDatabaseByteForByteAsItWas) {
         const std::vector<std::string> told = shown();
         ASSERT_FALSE(told.empty());
         EXPECT_TRUE(told.front().starts_with(c.first_shown)) << told.front();
-        EXPECT_TRUE(told.back().starts_with(kNotImported)) << told.back();
+        EXPECT_TRUE(told.back().starts_with(c.last_shown)) << told.back();
         EXPECT_TRUE(read_file(db) == before) << "dg.mdb changed";
         EXPECT_EQ(contents(), before_rows);
         EXPECT_EQ(project.kmlen, 4);

@@ -198,5 +198,46 @@ TEST_F(SamplingPageTest, StatisticsPanelOfTheDetailAccount) {
     EXPECT_THAT(panel(), ElementsAre("3", "0", "%", "600", "", "%", "", "", ""));
 }
 
+// No project marked current, or one without its database: the draws say so
+// in the Part's words and touch no file; the statistics stay empty.
+TEST_F(LedgerWindowTest, WithoutAProjectTheDrawsSaySoAndTouchNothing) {
+    struct Case {
+        const char* name;
+        const char* busy;  // the xmid marked current, "" for none
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"no project", "", {"plain: 没有选择建好的项目，请确定！"}},
+        {"no database", "0001", {"other: 数据库不存在，或者项目建立错误 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_sql(home / "dginfo.mdb", {"update 底稿单位 set ISBUSY=(xmid='" + std::string(c.busy) + "')"});
+        const fs::path moved = home / "别处.mdb";
+        if (*c.busy) fs::rename(db(), moved);
+        open_window();
+        messages->clear_log();
+        const std::string list = read_file(home / "dginfo.mdb");
+        const std::string books = read_file(*c.busy ? moved : db());
+        widget<QTabWidget>("pgc2").setCurrentWidget(&widget<QWidget>("ts6"));
+        widget<QTabWidget>("pgc3").setCurrentWidget(&widget<QWidget>("ts9"));
+        EXPECT_THAT(boxes(), IsEmpty());
+        std::vector<std::string> told;
+        for (const char* button : {"btn2", "btn3", "btn4"}) {
+            widget<QPushButton>(button).click();
+            told.insert(told.end(), c.told.begin(), c.told.end());
+        }
+        EXPECT_EQ(boxes(), told);
+        EXPECT_EQ(label("lblALLcount"), "");
+        EXPECT_TRUE(read_file(home / "dginfo.mdb") == list) << "dginfo.mdb changed";
+        EXPECT_TRUE(read_file(*c.busy ? moved : db()) == books) << "dg.mdb changed";
+        if (*c.busy) {
+            EXPECT_FALSE(fs::exists(db())) << "no database made";
+            fs::rename(moved, db());
+        }
+        window.reset();
+    }
+}
+
 }  // namespace
 }  // namespace ledger_test

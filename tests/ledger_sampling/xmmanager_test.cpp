@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 
 #include <QAction>
+#include <QScreen>
+#include <QStyle>
 
 namespace ledger_test {
 namespace {
@@ -54,11 +56,17 @@ TEST_F(AuxItemWindowTest, OneRowPerAccountAndItemTypeOfTheProject) {
     EXPECT_THAT(forms_test::column_texts(accounts, 3), ElementsAre("应收账款", "应付账款"));
     auto& types = forms_test::child<QTableView>(*form, "ejunonexm");
     EXPECT_EQ(types.model()->rowCount(), 2) << "the first account's types";
-    EXPECT_EQ(types.columnWidth(4), 120);
-    EXPECT_EQ(accounts.columnWidth(3), 80);
-    EXPECT_EQ(accounts.width(), 209) << "the account list keeps its width";
+    // In the grids' font the codes, names and types show whole, every
+    // column of the account list and the ticks in view.
+    const int margins = 2 * (accounts.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &accounts) + 1);
+    EXPECT_GE(accounts.columnWidth(2), accounts.fontMetrics().horizontalAdvance("10020201") + margins);
+    EXPECT_GE(accounts.columnWidth(3), accounts.fontMetrics().horizontalAdvance("主营业务收入") + margins);
+    EXPECT_GE(types.columnWidth(4), types.fontMetrics().horizontalAdvance("往来单位客户") + margins);
+    EXPECT_LE(accounts.columnViewportPosition(3) + accounts.columnWidth(3), accounts.viewport()->width())
+        << "the account list shows its columns whole";
     EXPECT_LE(types.columnViewportPosition(6) + types.columnWidth(6), types.viewport()->width())
         << "the ticks are in view";
+    EXPECT_LE(form->width(), form->screen()->availableGeometry().width());
 
     accounts.setCurrentIndex(accounts.model()->index(1, 2));
     EXPECT_THAT(forms_test::column_texts(types, 4), ElementsAre("供应商"));

@@ -4,12 +4,14 @@ dump FILE     prints sheets, cells, merges and hidden rows, one per line
 values FILE   the same with each formula's saved value instead of the formula
 borders FILE  prints each cell's border sides with a line: style and colour
 make FILE     writes the fixture that the layer is asked to read
+named FILE    writes sheets 甲 and 乙 with a formula on a defined name
 """
 import datetime
 import sys
 
 import openpyxl
 from openpyxl.styles import Border, Font, PatternFill, Side
+from openpyxl.workbook.defined_name import DefinedName
 
 
 def dump(path, data_only=False):
@@ -82,5 +84,14 @@ def make(path):
     book.save(path)
 
 
+def named(path):
+    book = openpyxl.Workbook()
+    book.active.title = "甲"
+    book["甲"]["A1"] = "=税率*100"
+    book.create_sheet("乙")["A1"] = 0.13
+    book.defined_names.append(DefinedName("税率", attr_text="乙!$A$1"))
+    book.save(path)
+
+
 if __name__ == "__main__":
-    {"dump": dump, "values": lambda path: dump(path, True), "borders": borders, "make": make}[sys.argv[1]](sys.argv[2])
+    {"dump": dump, "values": lambda path: dump(path, True), "borders": borders, "make": make, "named": named}[sys.argv[1]](sys.argv[2])

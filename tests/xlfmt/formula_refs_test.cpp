@@ -219,4 +219,31 @@ TEST(RenameSheetReferences, SeveralAtOnceEachReferenceOnce) {
     for (const auto& c : cases) EXPECT_EQ(xl::rename_sheet_references(c.formula, renames), c.renamed) << c.formula;
 }
 
+// Sheets stacked onto one sheet: 甲 (rows 1..10) from row 1 and 乙 (rows
+// 1..5) from row 11, each one column to the right. A reference follows its
+// cells, "$" or not; one that cannot gives no formula.
+TEST(RelocateReferences, ReferencesFollowTheirCellsIntoTheBlocks) {
+    const std::vector<xl::Relocation> blocks = {{"甲", 10, 0, 1}, {"乙", 5, 10, 1}};
+    struct Case {
+        const char* host;
+        const char* formula;
+        std::optional<std::string> relocated;
+    } cases[] = {
+        {"甲", "=乙!B2*2", "=C12*2"},
+        {"甲", "=SUM(乙!B2:B3)", "=SUM(C12:C13)"},
+        {"甲", "=SUM('乙'!$B$2:B5)+甲!A1", "=SUM($C$12:C15)+B1"},
+        {"乙", "=B2+$A$1", "=C12+$B$11"},  // the host's own cells, absolute ones too
+        {"乙", "=B2&\"乙!B2\"", "=C12&\"乙!B2\""},
+        {"甲", "=SUM(乙!B2:B6)", std::nullopt},  // row 6 lies in no block of 乙
+        {"甲", "=SUM(乙!B:B)", std::nullopt},
+        {"甲", "=SUM(乙!2:2)", std::nullopt},
+        {"甲", "=丙!B2+乙!B2", std::nullopt},  // 丙 was not stacked
+        {"甲", "=[1]乙!B2", std::nullopt},
+        {"甲", "=乙!XFD1", std::nullopt},  // pushed off the sheet
+        {"甲", "=ROUND(1.5,0)", "=ROUND(1.5,0)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xl::relocate_references(c.formula, c.host, blocks), c.relocated) << c.host << " " << c.formula;
+}
+
 }  // namespace
