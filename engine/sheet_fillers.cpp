@@ -165,11 +165,12 @@ constexpr FieldWrite<V> kVoucherFields[] = {
     {V::借方发生额, "借方", Kind::amount},   {V::贷方发生额, "贷方", Kind::amount},
 };
 
-template <class Slot, std::size_t N>
-void write_fields(xl::Worksheet& sheet, int row, const SlotColumns<Slot, N>& map, const jet::Query& query,
+// Reader: a query on its row, or anything else with field(name).
+template <class Slot, std::size_t N, class Reader>
+void write_fields(xl::Worksheet& sheet, int row, const SlotColumns<Slot, N>& map, const Reader& reader,
                   std::span<const FieldWrite<Slot>> fields) {
     for (const FieldWrite<Slot>& f : fields)
-        pmqEXCEL::WriteCell(sheet, map[f.slot], row, cell_value(query.field(f.field), f.kind));
+        pmqEXCEL::WriteCell(sheet, map[f.slot], row, cell_value(reader.field(f.field), f.kind));
 }
 
 // The totals of each sheet kind, in the order they are written.
@@ -345,13 +346,22 @@ void MDBto_SDBsheet::Fill() {
 
 // --- MDBto_MXBsheet
 
-void MDBto_MXBsheet::OpenData() {
-    Open({"select * from DG7 ", " where ((not 长科目名 is null) and  (trim(长科目名)<>\"\"))  ",
-          " and  UCASE(trim(对应底稿文件))=:dgmc "},
-         false);
-}
+void MDBto_MXBsheet::OpenData() { Open(false); }
 
 namespace {
+
+// The fields of a detail sheet's account (kDetailFields reads them).
+constexpr std::string_view kAccountFields[] = {"代码", "长科目名", "借贷方向", "期初", "期末", "借方发生", "贷方发生"};
+
+// An account read by field name, as a query's row is.
+struct AccountRow {
+    const std::vector<jet::Value>& values;
+
+    const jet::Value& field(std::string_view name) const {
+        const auto* at = std::find(std::begin(kAccountFields), std::end(kAccountFields), name);
+        return values.at(std::size_t(at - std::begin(kAccountFields)));
+    }
+};
 
 // The month (1 to 12) a voucher line counts in, or 0.
 int month_of(const jet::Value& month) {
@@ -406,16 +416,32 @@ void MDBto_MXBsheet::OpenMonthlyData() {
     // The rows of a join of DG7 with a贷方分月 on the code, in the same
     // order: every row with a code meets exactly one row of the query,
     // whose months Fill takes from movements_.
-    Open({"select * from DG7 ", " where ((not 长科目名 is null) and  (trim(长科目名)<>\"\"))  ",
-          " and not 代码 is null and  UCASE(trim(对应底稿文件))=:dgmc "},
-         true);
+    Open(true);
 }
 
-void MDBto_MXBsheet::Open(std::initializer_list<std::string_view> lines, bool monthly) {
-    prepare(query_, lines);
-    query_.set_param("dgmc", paper_key(paper_));
+MDBto_MXBsheet::PaperAccounts MDBto_MXBsheet::ReadAccounts() {
+    std::string fields;
+    for (std::string_view field : kAccountFields) fields += std::string(field) + ", ";
+    prepare(query_, {"select " + fields + "UCASE(trim(对应底稿文件)) as 底稿键 from DG7 ",
+                     " where ((not 长科目名 is null) and  (trim(长科目名)<>\"\"))  "});
     query_.open();
-    query_.first();
+    PaperAccounts accounts;
+    for (; !query_.eof(); query_.next()) {
+        const jet::Value paper = query_.field(std::size(kAccountFields));
+        if (paper.is_null()) continue;  // equals no paper name
+        Account& account = accounts[paper.as_string()].emplace_back();
+        for (std::size_t i = 0; i < std::size(kAccountFields); ++i) account.push_back(query_.field(i));
+    }
+    query_.close();
+    return accounts;
+}
+
+void MDBto_MXBsheet::Open(bool monthly) {
+    if (!accounts_) accounts_ = ReadAccounts();
+    paper_accounts_.clear();
+    if (const auto found = accounts_->find(paper_key(paper_)); found != accounts_->end())
+        for (const Account& account : found->second)
+            if (!monthly || !AccountRow{account}.field("代码").is_null()) paper_accounts_.push_back(&account);
     monthly_ = monthly;
 }
 
@@ -436,13 +462,14 @@ void MDBto_MXBsheet::Fill() {
     if (map[A::科目名称] <= 0) return;
     sheet.rows(h + 1, h + 2).set_row_height(kRowHeight);
     int r = h + 2;
-    AccountRows rows(sheet, r, int(query_.record_count()));
-    for (query_.first(); !query_.eof(); query_.next(), ++r) {
+    AccountRows rows(sheet, r, int(paper_accounts_.size()));
+    for (std::size_t i = 0; i < paper_accounts_.size(); ++i, ++r) {
+        const AccountRow account{*paper_accounts_[i]};
         rows.reach(r);
         sheet.rows(r).set_row_height(kRowHeight);
-        write_fields<A, 27>(sheet, r, map, query_, kDetailFields);
+        write_fields<A, 27>(sheet, r, map, account, kDetailFields);
         if (!monthly_) continue;
-        const auto months = movements_->find(communit::JetKey(query_.as_string("代码")));
+        const auto months = movements_->find(communit::JetKey(account.field("代码").as_string()));
         if (months == movements_->end()) continue;
         for (int month = 1; month <= 12; ++month)
             pmqEXCEL::WriteCell(sheet, map[month_column(month)], r, cell_value(months->second[month - 1], Kind::amount));
@@ -645,9 +672,12 @@ void MDBto_cuteoffsheet::OpenData() {
         ids += "," + std::to_string(lines[i].id);
         order += std::to_string(lines[i].id) + ",";
     }
-    OpenLines({"select * from 凭证表 a where a.id in (" + ids + ") and A.DGCODE=trim(:dgcode)",
-               " order by instr(:order, \",\" & a.id & \",\")"},
-              code, {{"order", order}});
+    // The ids alone find the lines: with the paper's code as well, the
+    // database would go through all of the paper's lines on its index.
+    prepare(query_, {"select * from 凭证表 a where a.id in (" + ids + ")",
+                     " order by instr(:order, \",\" & a.id & \",\")"});
+    query_.set_param("order", order);
+    query_.open();
 }
 
 void MDBto_cuteoffsheet::FillSheet() {

@@ -124,11 +124,22 @@ private:
     // query a贷方分月 gives it.
     using MonthlyMovements = std::unordered_map<std::string, std::array<jet::Value, 12>>;
     MonthlyMovements ReadMonthlyMovements();
+    // The leaf accounts of every paper, by the paper name as the statements
+    // compare it, in the balance table's order; each account's fields as
+    // the detail statement names them (kAccountFields).
+    using Account = std::vector<jet::Value>;
+    using PaperAccounts = std::unordered_map<std::string, std::vector<Account>>;
+    PaperAccounts ReadAccounts();
 
-    // Opens the statement's lines for the paper (:dgmc).
-    void Open(std::initializer_list<std::string_view> lines, bool monthly);
+    // Takes the paper's accounts; monthly: only those with a code, as the
+    // join with the monthly movements finds them.
+    void Open(bool monthly);
     void Fill();
     bool monthly_ = false;
+    // Read at the first detail sheet of the run: a statement per paper
+    // scanned the whole balance table each time.
+    std::optional<PaperAccounts> accounts_;
+    std::vector<const Account*> paper_accounts_;
     // Read at the first monthly paper of the run: the saved query sums the
     // whole voucher table, the same for every paper.
     std::optional<MonthlyMovements> movements_;

@@ -12,6 +12,7 @@ namespace {
 using namespace fillers_test;
 using engine::AccountColumn;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 constexpr const char* kPaper = "ZB应收账款.xlsx";
@@ -260,6 +261,33 @@ TEST_F(DetailSheet, EachMonthlyPaperOfARunGetsItsOwnAccountsMonths) {
     EXPECT_THAT(column_texts(1, 8, 9), ElementsAre("ab1", ""));
     EXPECT_EQ(value("I8"), xl::Value::of_number(7));  // 3月
     EXPECT_EQ(value("G8"), xl::Value::of_number(0));  // a month without lines
+}
+
+// A paper's accounts are found by its name trimmed and in any letter case,
+// in the table's order among other papers' accounts; an account without a
+// code meets no month and is listed only when opened without months.
+TEST_F(DetailSheet, APapersAccountsComeByItsNameInAnyCaseInTheTablesOrder) {
+    sql({"insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 对应底稿文件, 长科目名)"
+         " values ('0001', 'ab1', '其他', '借', 'ZC其他.xlsx', '\\其他')",
+         "insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 对应底稿文件, 长科目名)"
+         " values ('0001', '1122.03', '丙', '借', ' zb应收账款.XLSX ', '\\应收账款\\丙')",
+         "insert into DG7 (xmid, 科目名称, 借贷方向, 对应底稿文件, 长科目名)"
+         " values ('0001', '丁', '借', 'ZB应收账款.xlsx', '\\应收账款\\丁')"});
+    const struct {
+        bool monthly;
+        std::vector<std::string> names;
+    } cases[] = {
+        {true, {"\\应收账款\\甲", "\\应收账款\\乙", "\\应收账款\\丙", ""}},
+        {false, {"\\应收账款\\甲", "\\应收账款\\乙", "\\应收账款\\丙", "\\应收账款\\丁"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.monthly ? "by month" : "without months");
+        app.workbooks().add();
+        lay_out(detail_keywords());
+        fill(c.monthly);
+        EXPECT_THAT(column_texts(2, 8, 11), ElementsAreArray(c.names));
+        EXPECT_THAT(column_texts(1, 8, 11), ElementsAre("1122.01", "1122.02", "1122.03", ""));
+    }
 }
 
 TEST_F(DetailSheet, DataOpenedWithoutMonthsLeavesTheMonthColumnsEmptyButTotalled) {
