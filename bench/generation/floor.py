@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""The database reads that generating every paper needs, done by the plainest
+means: SQLite's own statements over exactly the columns and rows generation
+reads, on a project's dg.mdb after its papers were generated.
+
+    bench/generation/floor.py PROJECT/dg.mdb
+
+Added to a plain open and save of the generated papers, this is the least
+that generation can cost."""
+
+import sqlite3
+import statistics
+import sys
+import time
+
+
+def timed(read, runs=3):
+    seconds = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        read()
+        seconds.append(time.perf_counter() - start)
+    return statistics.median(seconds)
+
+
+db = sqlite3.connect(sys.argv[1])
+codes = [row[0] for row in db.execute("select distinct dgcode from 凭证表 where dgcode <> ''")]
+
+
+def movements():  # every voucher line's code, month and credit, once
+    db.execute("select count(科目编码), sum(length(科目编码)), sum(月份), sum(贷方) from 凭证表").fetchall()
+
+
+def cutoff():  # per paper: its lines by month on the code index, then the lines of the latest months
+    for code in codes:
+        months = sorted(db.execute("select 年份, 月份, count(*) from 凭证表 where dgcode=? group by 1, 2",
+                                   (code,)).fetchall(), reverse=True)
+        lines, since = 0, None
+        for year, month, count in months:
+            lines += count
+            if lines >= 15:
+                since = (year, month)
+                break
+        if since:
+            db.execute("select count(id), sum(length(凭证编号)), sum(日期) from 凭证表 where dgcode=? and 年份>=? "
+                       "and (年份>? or 月份>=?)", (code, since[0], since[0], since[1])).fetchall()
+        else:
+            db.execute("select count(id), sum(length(凭证编号)), sum(日期) from 凭证表 where dgcode=?",
+                       (code,)).fetchall()
+
+
+def check():  # per paper: its sampled lines on the code index
+    for code in codes:
+        db.execute("select count(*), sum(length(摘要)) from 凭证表 where 抽凭标志 and dgcode=?", (code,)).fetchall()
+
+
+def accounts():  # the balance table once, for the detail and audited-figures sheets
+    db.execute("select count(*), sum(length(代码)), sum(length(长科目名)), sum(期初), sum(期末), "
+               "sum(length(upper(trim(对应底稿文件)))) from DG7").fetchall()
+
+
+total = 0
+for name, read in [("movements", movements), ("cutoff", cutoff), ("check", check), ("accounts", accounts)]:
+    seconds = timed(read)
+    total += seconds
+    print("%-10s %.3f s" % (name, seconds))
+print("reads\t%.3f" % total)
