@@ -1,8 +1,12 @@
 #include "cell_look.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
+
+#include "xl/book_data.h"
 #include "xl/xl.h"
 
 namespace host {
@@ -32,6 +36,26 @@ void draw_border(QPainter& painter, const xl::Border& border, const QLineF& line
         painter.setPen(QPen(color, s.width * unit, s.style));
         painter.drawLine(line);
     }
+}
+
+// Room between a cell's edges and its text, in screen pixels.
+constexpr double text_margin = 2;
+
+double advance(const QString& text, const QFont& font, const Surface& surface) {
+    return QFontMetricsF(font, surface.device).horizontalAdvance(text);
+}
+
+// A cell free for a text from the left to run on over: it shows nothing
+// and is not merged.
+bool is_free(const xl::Range& cell) { return !cell.merge_cells() && cell.text().empty(); }
+
+// The width a cell's text needs to run on, its margins included; 0 when it
+// may not run on.
+double run_on_width(const xl::Range& cell, const Surface& surface) {
+    if (cell.merge_cells()) return 0;
+    const CellText text = text_of(cell, surface);
+    if (text.text.isEmpty() || text.wrap || text.number || !(text.alignment & Qt::AlignLeft)) return 0;
+    return advance(text.text, text.font, surface) + 2 * text_margin * surface.unit;
 }
 
 }  // namespace
@@ -71,11 +95,66 @@ void draw_borders(QPainter& painter, const xl::Range& area, const QRectF& rect, 
     painter.restore();
 }
 
-double run_on_width(double text_width, double cell_width, int column, int last_column,
-                    const std::function<bool(int)>& empty, const std::function<double(int)>& width) {
-    double extra = 0;
-    for (int c = column + 1; c <= last_column && cell_width + extra < text_width && empty(c); ++c) extra += width(c);
-    return extra;
+double digit_width(const xl::Worksheet& sheet, const QPaintDevice& device) {
+    const QFontMetricsF metrics(font_of(sheet.workbook().data().styles.style(0).font), &device);
+    double widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(digit)));
+    return widest;
+}
+
+CellText text_of(const xl::Range& cell, const Surface& surface) {
+    const xl::Font font = cell.font();
+    CellText text;
+    text.text = QString::fromStdString(cell.text());
+    text.font = font_of(font);
+    text.font.setPointSizeF(font.size / surface.font_scale);
+    if (font.color != xl::automatic_color) text.color = color_of(font.color);
+    text.alignment = alignment_of(cell);
+    text.wrap = cell.wrap_text();
+    text.number = cell.value().is_numeric();
+    return text;
+}
+
+void draw_text(QPainter& painter, const CellText& text, const QRectF& rect, const QRectF& clip, const Surface& surface) {
+    if (text.text.isEmpty()) return;
+    const double margin = text_margin * surface.unit;
+    const QRectF place = rect.adjusted(margin, 0, -margin, 0);
+    QString shown = text.text;
+    // A figure cut short reads as another figure: a number that does not
+    // fit shows "#" across its cell instead.
+    if (text.number && advance(shown, text.font, surface) > place.width()) {
+        const double hash = advance(QStringLiteral("#"), text.font, surface);
+        shown = QString(std::max(1, int(place.width() / hash)), QLatin1Char('#'));
+    }
+    painter.save();
+    painter.setFont(text.font);
+    if (text.color.isValid()) painter.setPen(text.color);
+    painter.setClipRect(clip, Qt::IntersectClip);
+    painter.drawText(place, int(text.alignment) | (text.wrap ? Qt::TextWordWrap : 0), shown);
+    painter.restore();
+}
+
+Span text_span(xl::Worksheet& sheet, int row, int column, const Surface& surface) {
+    int first = column;
+    if (is_free(sheet.cells(row, column))) {
+        // Only the nearest cell with text to the left can run on over it.
+        do --first;
+        while (first >= 1 && is_free(sheet.cells(row, first)));
+        if (first < 1) return {column, column};
+    }
+    // A hidden cell's text is not drawn at all.
+    const double needed = surface.width(first) > 0 ? run_on_width(sheet.cells(row, first), surface) : 0;
+    int last = first;
+    for (double room = surface.width(first);
+         room < needed && last < surface.last_column && is_free(sheet.cells(row, last + 1));)
+        room += surface.width(++last);
+    return last >= column ? Span{first, last} : Span{column, column};
+}
+
+double columns_width(const Surface& surface, int first, int last) {
+    double width = 0;
+    for (int c = first; c <= last; ++c) width += surface.width(c);
+    return width;
 }
 
 }  // namespace host

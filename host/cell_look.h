@@ -1,20 +1,24 @@
 #pragma once
 // How a cell looks, on screen and on paper alike: its font, colours,
-// alignment and border lines from its format, and how far its text runs on
-// over the empty cells to its right.
+// alignment and border lines from its format, its text drawn (a number too
+// wide for its cell as "#"s, never cut), and how far a text runs on over
+// the empty cells to its right.
 
 #include <QColor>
 #include <QFont>
 #include <QLineF>
 #include <QRectF>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
 
 class QPainter;
+class QPaintDevice;
 
 namespace xl {
 class Range;
+class Worksheet;
 struct Border;
 struct Font;
 }  // namespace xl
@@ -32,11 +36,50 @@ Qt::Alignment alignment_of(const xl::Range& cell);
 // screen pixel in the painter's units (1 on screen, 0.75 in points).
 void draw_borders(QPainter& painter, const xl::Range& area, const QRectF& rect, double unit);
 
-// The width a text takes beyond its cell: the widths of the cells to the
-// right (width(column), nothing for a hidden one) are added while the next
-// is empty (empty(column)) and the text still does not fit. Only a text that
-// neither wraps nor stands right or centred runs on.
-double run_on_width(double text_width, double cell_width, int column, int last_column,
-                    const std::function<bool(int)>& empty, const std::function<double(int)>& width);
+// The width of the widest digit of the sheet's standard font on device, in
+// its pixels: the unit its column widths count in.
+double digit_width(const xl::Worksheet& sheet, const QPaintDevice& device);
+
+// Where a sheet's cells are drawn: the device their texts are measured on,
+// the size of a screen pixel in the painter's units (1 on screen, 0.75 on a
+// page drawn in points), the divisor of the fonts' point sizes (a page's
+// painter is already scaled to points) and each column's drawn width (0 for
+// a hidden one) up to the last column drawn.
+struct Surface {
+    const QPaintDevice* device = nullptr;
+    double unit = 1;
+    double font_scale = 1;
+    std::function<double(int)> width;
+    int last_column = 0;
+};
+
+// A cell's text as it is drawn.
+struct CellText {
+    QString text;
+    QFont font;
+    QColor color;  // invalid: automatic
+    Qt::Alignment alignment;
+    bool wrap = false;
+    bool number = false;  // never cut and never runs on
+};
+CellText text_of(const xl::Range& cell, const Surface& surface);
+
+// Draws a text in rect (its cell, or its cell and those it runs on over),
+// clipped to clip. A number that does not fit shows "#" filling the cell.
+void draw_text(QPainter& painter, const CellText& text, const QRectF& rect, const QRectF& clip, const Surface& surface);
+
+// The columns a text drawn over a cell covers: the cell's own text, or a
+// text from the left that runs on over it. A text that neither wraps nor
+// stands right or centred, and is not a number nor merged, runs on over
+// the empty cells to its right while it does not fit. {column, column} for
+// an empty cell nothing runs on over.
+struct Span {
+    int first = 0;
+    int last = 0;
+};
+Span text_span(xl::Worksheet& sheet, int row, int column, const Surface& surface);
+
+// The drawn width of columns first..last.
+double columns_width(const Surface& surface, int first, int last);
 
 }  // namespace host

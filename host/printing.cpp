@@ -1,5 +1,6 @@
 #include "printing.h"
 
+#include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
@@ -8,6 +9,7 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "cell_look.h"
@@ -26,52 +28,56 @@ QPageSize page_size(int paper) {
 constexpr double points_per_pixel = 0.75;
 
 // One printed row of cells, drawn in points from y. A merge is drawn whole
-// by its top-left cell. font_scale undoes the printer's own point size (the
-// painter already draws in points).
+// by its top-left cell; texts go last, over the cells they run on over,
+// whose gridlines they hide. font_scale undoes the printer's own point size
+// (the painter already draws in points).
 void draw_row(QPainter& p, xl::Worksheet& sheet, const xl::PrintLayout& l, int row, double y, bool gridlines,
               double font_scale) {
-    const int columns = int(l.column_widths.size());
-    const auto sum = [](const std::vector<double>& sizes, int first, int last) {
-        double total = 0;
-        for (int i = first; i <= last && i <= int(sizes.size()); ++i) total += sizes[i - 1];
-        return total;
-    };
     if (l.row_heights[row - 1] <= 0) return;
-    double x = 0;
-    for (int c = 1; c <= columns; x += l.column_widths[c - 1], ++c) {
-        if (l.column_widths[c - 1] <= 0) continue;
-        const xl::Range cell = sheet.cells(row, c);
-        const xl::Range area = cell.merge_area();
-        if (area.row() != row || area.column() != c) continue;
-        const QRectF rect(x, y, sum(l.column_widths, c, area.last_column()), sum(l.row_heights, row, area.last_row()));
-        if (gridlines) p.drawRect(rect);
+    const Surface surface{p.device(), points_per_pixel, font_scale, [&l](int c) { return l.column_widths[c - 1]; },
+                          int(l.column_widths.size())};
+    const auto each_cell = [&](const auto& draw) {
+        double x = 0;
+        for (int c = 1; c <= surface.last_column; x += l.column_widths[c - 1], ++c) {
+            if (l.column_widths[c - 1] <= 0) continue;
+            const xl::Range cell = sheet.cells(row, c);
+            const xl::Range area = cell.merge_area();
+            if (area.row() != row || area.column() != c) continue;
+            double height = 0;
+            for (int r = row; r <= area.last_row() && r <= int(l.row_heights.size()); ++r) height += l.row_heights[r - 1];
+            draw(c, cell, area, QRectF(x, y, columns_width(surface, c, area.last_column()), height));
+        }
+    };
+    each_cell([&](int c, const xl::Range& cell, const xl::Range& area, const QRectF& rect) {
+        if (gridlines) {
+            const Span span = text_span(sheet, row, c, surface);
+            p.drawLine(rect.topLeft(), rect.topRight());
+            p.drawLine(rect.bottomLeft(), rect.bottomRight());
+            if (span.first == c) p.drawLine(rect.topLeft(), rect.bottomLeft());
+            if (span.last == c) p.drawLine(rect.topRight(), rect.bottomRight());
+        }
         if (const std::int32_t fill = cell.interior_color(); fill != xl::no_fill_color) p.fillRect(rect, color_of(fill));
         draw_borders(p, area, rect, points_per_pixel);
-        const std::string text = cell.text();
-        if (text.empty()) continue;
-        const xl::Font font = cell.font();
-        QFont qfont = font_of(font);
-        qfont.setPointSizeF(font.size / font_scale);
-        p.setFont(qfont);
-        p.setPen(color_of(font.color));
-        const Qt::Alignment align = alignment_of(cell);
-        const bool wrap = cell.wrap_text();
-        const QString shown = QString::fromStdString(text);
-        QRectF place = rect.adjusted(2, 0, -2, 0);
-        if (!wrap && (align & Qt::AlignLeft) && area.column_count() == 1) {
-            const double text_width = p.fontMetrics().horizontalAdvance(shown) + 4;
-            const auto empty = [&](int column) { return sheet.cells(row, column).text().empty(); };
-            const auto width = [&](int column) { return l.column_widths[column - 1]; };
-            place.setWidth(place.width() + run_on_width(text_width, rect.width(), c, columns, empty, width));
-        }
-        p.save();
-        p.setClipRect(place);
-        p.drawText(place, int(align) | (wrap ? Qt::TextWordWrap : 0), shown);
-        p.restore();
-    }
+    });
+    each_cell([&](int c, const xl::Range& cell, const xl::Range&, const QRectF& rect) {
+        const Span span = text_span(sheet, row, c, surface);
+        if (span.first != c) return;
+        const QRectF place = rect.adjusted(0, 0, columns_width(surface, c + 1, span.last), 0);
+        draw_text(p, text_of(cell, surface), place, place, surface);
+    });
 }
 
 }  // namespace
+
+xl::PrintLayout paper_layout(xl::Worksheet& sheet) {
+    // Measured at 1200 dots to the inch, where a screen's rounding of
+    // glyphs to whole pixels no longer shows.
+    constexpr double paper_dpi = 1200;
+    QImage paper(1, 1, QImage::Format_Mono);
+    paper.setDotsPerMeterX(int(std::lround(paper_dpi / 0.0254)));
+    paper.setDotsPerMeterY(int(std::lround(paper_dpi / 0.0254)));
+    return xl::print_layout(sheet, digit_width(sheet, paper) * 96 / paper_dpi);
+}
 
 void draw_page(QPainter& p, xl::Worksheet& sheet, const xl::PrintLayout& l, std::size_t page) {
     const bool gridlines = sheet.page_setup().print_gridlines;
@@ -100,7 +106,7 @@ int render_worksheets(const std::vector<xl::Worksheet*>& sheets, QPrinter& print
         printer.setPageLayout(QPageLayout(page_size(setup.paper_size),
                                           setup.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait,
                                           margins, QPageLayout::Point));
-        const xl::PrintLayout l = xl::print_layout(*sheet);
+        const xl::PrintLayout l = paper_layout(*sheet);
         if (!p.isActive()) {
             if (!p.begin(&printer)) return count;
         } else if (!l.pages.empty()) {
@@ -152,7 +158,7 @@ void ReportingPrinter::print(const std::vector<xl::Worksheet*>& sheets, bool pre
     out_ << (preview ? "preview" : "print");
     const char* separator = " ";
     for (xl::Worksheet* sheet : sheets) {
-        out_ << separator << sheet->name() << " (" << xl::print_layout(*sheet).pages.size() << " pages)";
+        out_ << separator << sheet->name() << " (" << paper_layout(*sheet).pages.size() << " pages)";
         separator = ", ";
     }
     out_ << '\n';

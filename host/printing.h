@@ -15,6 +15,11 @@ class QWidget;
 
 namespace host {
 
+// The sheet's print layout as this host prints it: its columns count in
+// digits of the sheet's standard font as they come out on paper, so that
+// a column fitted to its figures prints them whole.
+xl::PrintLayout paper_layout(xl::Worksheet& sheet);
+
 // One page of a sheet's print layout, drawn from the painter's origin at
 // its device's resolution: each cell's displayed text in its font, fill,
 // borders, alignment and wrapping, merges drawn whole.

@@ -2,9 +2,9 @@
 
 #include <QColor>
 #include <QFont>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "ui/failure.h"
 #include "ui/ui.h"
 #include "xl/book_data.h"
+#include "xl/text_measure.h"
 #include "xl/xl.h"
 
 namespace host {
@@ -22,9 +23,6 @@ namespace {
 // Room to type beyond the used range.
 constexpr int spare_rows = 100;
 constexpr int spare_columns = 26;
-
-// The role a cell's wrapping is read through by the delegate.
-constexpr int wrap_role = Qt::UserRole + 1;
 
 int pixels(double points, const QWidget& view) { return int(std::lround(points * view.logicalDpiY() / 72.0)); }
 
@@ -57,10 +55,13 @@ void SheetModel::lay_out(QTableView& view) const {
     if (!sheet_) return;
     const xl::SheetData& data = sheet_->data();
     view.verticalHeader()->setDefaultSectionSize(pixels(data.default_row_height, view));
+    // Widths count in digits of the standard font as this screen draws it,
+    // so that a column fitted to its figures shows them whole.
+    const double digit = digit_width(*sheet_, view);
     for (int c = 0; c < columns_; ++c) {
-        const double points = sheet_->columns(c + 1).width();
-        view.setColumnHidden(c, points <= 0);
-        if (points > 0) view.setColumnWidth(c, pixels(points, view));
+        const double width = sheet_->columns(c + 1).column_width();
+        view.setColumnHidden(c, width <= 0);
+        if (width > 0) view.setColumnWidth(c, xl::column_pixels(width, digit));
     }
     // Rows without settings of their own keep the default height; a row
     // hidden or sized before stays so only while it is stored.
@@ -104,7 +105,6 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
         return fill == xl::no_fill_color ? QVariant() : QVariant(color_of(fill));
     }
     case Qt::TextAlignmentRole: return QVariant::fromValue(alignment_of(at));
-    case wrap_role: return at.wrap_text();
     default: return {};
     }
 }
@@ -131,11 +131,6 @@ Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const {
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
 
-void CellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
-    QStyledItemDelegate::initStyleOption(option, index);
-    if (index.data(wrap_role).toBool()) option->features |= QStyleOptionViewItem::WrapText;
-}
-
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const SheetModel*>(index.model());
     const auto* view = qobject_cast<const QTableView*>(option.widget);
@@ -143,19 +138,40 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
+    // The cell's fill, selection and focus as the style draws them; the
+    // text and the gridlines as on paper.
     QStyleOptionViewItem look = option;
     initStyleOption(&look, index);
-    QStyleOptionViewItem wider = option;
-    if (!(look.features & QStyleOptionViewItem::WrapText) && (look.displayAlignment & Qt::AlignLeft) &&
-        view->columnSpan(index.row(), index.column()) == 1) {
-        // The text margins of the item view's style on either side.
-        const int text_width = QFontMetrics(look.font).horizontalAdvance(look.text) + 8;
-        const auto empty = [&](int c) { return model->index(index.row(), c).data().toString().isEmpty(); };
-        const auto width = [&](int c) { return view->isColumnHidden(c) ? 0.0 : double(view->columnWidth(c)); };
-        wider.rect.setWidth(option.rect.width() + int(run_on_width(text_width, option.rect.width(), index.column(),
-                                                                   model->columnCount() - 1, empty, width)));
-    }
-    QStyledItemDelegate::paint(painter, wider, index);
+    look.text.clear();
+    look.features &= ~QStyleOptionViewItem::HasDisplay;
+    view->style()->drawControl(QStyle::CE_ItemViewItem, &look, painter, view);
+
+    xl::Worksheet& sheet = *model->sheet();
+    const int row = index.row() + 1;
+    const int column = index.column() + 1;
+    const Surface surface{view, 1, 1,
+                          [view](int c) { return view->isColumnHidden(c - 1) ? 0.0 : double(view->columnWidth(c - 1)); },
+                          model->columnCount()};
+    // Each cell draws its part of a text running on over it, so that a
+    // cell repainted alone keeps it.
+    const Span span = text_span(sheet, row, column, surface);
+    CellText text = text_of(sheet.cells(row, span.first), surface);
+    if (option.state & QStyle::State_Selected)
+        text.color = option.palette.color(QPalette::HighlightedText);
+    else if (!text.color.isValid())
+        text.color = option.palette.color(QPalette::Text);
+    const QRectF rect(option.rect);
+    draw_text(*painter, text,
+              rect.adjusted(-columns_width(surface, span.first, column - 1), 0,
+                            columns_width(surface, column + 1, span.last), 0),
+              rect, surface);
+    // Gridlines on the cell's right and bottom edges, none under a text
+    // running on.
+    painter->save();
+    painter->setPen(QColor::fromRgba(QRgb(view->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, view))));
+    if (span.last == column) painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
     // A merged cell is drawn over its whole area: its edges are those of
     // the merge.
     draw_borders(*painter, model->cell(index).merge_area(), QRectF(option.rect.adjusted(0, 0, -1, -1)), 1);

@@ -47,15 +47,14 @@ private:
     int columns_ = 0;
 };
 
-// Draws a cell of a SheetModel with its wrapping and its borders.
+// Draws a cell of a SheetModel as a page draws it: its text (a number too
+// wide as "#"s, a text running on over empty cells to its right),
+// gridlines and borders. The view draws no grid of its own.
 class CellDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
 }  // namespace host

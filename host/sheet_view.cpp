@@ -13,6 +13,8 @@ SheetView::SheetView(SheetModel* model) : sheet_model_(model) {
     // Only cells formatted to wrap do; the others are cut as on paper.
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
+    // The cells draw the gridlines, leaving out those under running text.
+    setShowGrid(false);
     verticalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setMinimumSectionSize(0);
     follow_sizes(this);
@@ -30,6 +32,7 @@ QTableView* SheetView::make_pane() {
     pane->setItemDelegate(itemDelegate());
     pane->setWordWrap(false);
     pane->setTextElideMode(Qt::ElideNone);
+    pane->setShowGrid(false);
     pane->setFrameShape(QFrame::NoFrame);
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -3,6 +3,7 @@
 // print calls that go to the host's printer.
 
 #include "xl/book_data.h"
+#include "xl/text_measure.h"
 #include "xl/xl.h"
 
 #include <algorithm>
@@ -73,11 +74,13 @@ std::vector<PageRows> paginate(const std::vector<double>& row_heights, double pa
     return pages;
 }
 
-PrintLayout print_layout(Worksheet& sheet) {
+PrintLayout print_layout(Worksheet& sheet, double digit_pixels) {
     const PageSetup setup = sheet.page_setup();
     const Range used = sheet.used_range();
     PrintLayout l;
-    for (int c = 1; c <= used.last_column(); ++c) l.column_widths.push_back(sheet.cells(1, c).width());
+    // Pixels of 0.75 points.
+    for (int c = 1; c <= used.last_column(); ++c)
+        l.column_widths.push_back(column_pixels(sheet.columns(c).column_width(), digit_pixels) * 0.75);
     for (int r = 1; r <= used.last_row(); ++r) l.row_heights.push_back(sheet.cells(r, 1).height());
     PaperSize paper = paper_points(setup.paper_size);
     if (setup.orientation == 2) std::swap(paper.width, paper.height);

@@ -128,8 +128,6 @@ private:
     std::string shown_;
 };
 
-int column_pixels(double width) { return width <= 0 ? 0 : int(std::lround(width * 7)) + 5; }
-
 }  // namespace
 
 // --- cell values ------------------------------------------------------------------

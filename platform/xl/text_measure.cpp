@@ -9,10 +9,9 @@ namespace xl {
 
 namespace {
 
-// Column widths count in "0" widths of 7 pixels at 11 points; a fitted
-// column leaves 3 pixels of margin.
-constexpr double digit_pixels = 7;
+// A fitted column leaves 3 pixels of margin; the cell padding is 5.
 constexpr double margin_pixels = 3;
+constexpr double padding_pixels = 5;
 // A line is 1.3 times the font size tall, rounded up to whole pixels of
 // 0.75 points (11 points -> 15, 12 points -> 15.75).
 constexpr double line_factor = 1.3;
@@ -97,8 +96,13 @@ double text_width(std::string_view text, double font_size) {
 double fit_column_width(std::string_view text, double font_size) {
     double width = text_width(text, font_size);
     if (width == 0) return 0;
-    double pixels = std::ceil(width * digit_pixels - epsilon) + margin_pixels;
-    return std::min(max_column_width, std::round(pixels / digit_pixels * 100) / 100);
+    double pixels = std::ceil(width * standard_digit_pixels - epsilon) + margin_pixels;
+    return std::min(max_column_width, std::round(pixels / standard_digit_pixels * 100) / 100);
+}
+
+int column_pixels(double width, double digit_pixels) {
+    if (width <= 0) return 0;
+    return int(std::lround((width + padding_pixels / standard_digit_pixels) * digit_pixels));
 }
 
 double line_height(double font_size) {

@@ -9,6 +9,9 @@
 namespace xl {
 
 inline constexpr double standard_column_width = 8.43;
+// Pixels a digit of the standard 11-point font takes, the unit of column
+// widths as the model counts them.
+inline constexpr double standard_digit_pixels = 7;
 inline constexpr double max_column_width = 255;
 inline constexpr double max_row_height = 409;
 
@@ -21,6 +24,12 @@ double text_width(std::string_view text, double font_size = 11);
 // max_column_width. 0 for empty text (the caller keeps its own width when
 // no cell has text).
 double fit_column_width(std::string_view text, double font_size = 11);
+
+// The pixels a column of width characters spans, its cell padding of 5
+// pixels in 7 included, where a digit of the standard font is digit_pixels
+// wide (a window or a page whose fonts are wider shows wider columns, so
+// that what was fitted still fits); 0 for a hidden column.
+int column_pixels(double width, double digit_pixels = standard_digit_pixels);
 
 // Height in points of one line of text in the font size.
 double line_height(double font_size = 11);

@@ -351,7 +351,9 @@ std::vector<PageRows> paginate(const std::vector<double>& row_heights, double pa
 // How a sheet falls onto paper under its page set-up: the printed extent
 // (from A1 to the used range's last row and column), the printable area
 // (paper less margins, in points), the scale (zoom, or the fit to pages
-// wide and tall) and the pages. Sizes are in unscaled points.
+// wide and tall) and the pages. Sizes are in unscaled points; columns
+// count in digits digit_pixels wide (the page's standard font, 7 as the
+// model measures).
 struct PrintLayout {
     std::vector<double> column_widths;  // column 1 first
     std::vector<double> row_heights;    // row 1 first
@@ -361,7 +363,7 @@ struct PrintLayout {
     int title_rows = 0;                 // rows repeated at the top of every page
     std::vector<PageRows> pages;
 };
-PrintLayout print_layout(Worksheet& sheet);
+PrintLayout print_layout(Worksheet& sheet, double digit_pixels = 7);
 
 // What prints: the host installs one in the application. A job is one or
 // more sheets, printed in order (preview: shown to the user instead).

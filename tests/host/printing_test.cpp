@@ -66,6 +66,7 @@ TEST(HostPrinting, APageShowsCellsInTheirFillAndFontSize) {
 }
 
 TEST(HostPrinting, ABatchRunReportsEachPrintJobWithItsPages) {
+    host_test::ensure_qt_app();  // pages are laid out in the fonts as printed
     xl::Application app;
     xl::Workbook& book = app.workbooks().add();
     xl::Worksheet& second = book.sheets().add_after(book.sheets()[1]);

@@ -34,6 +34,22 @@ TEST(TextMeasure, ColumnWidthAddsPaddingAndIsRepeatable) {
     EXPECT_DOUBLE_EQ(xl::fit_column_width("其他应收款", 10.5), 10);  // 9.55 units: 67 pixels + 3
 }
 
+// A column spans its characters and a padding of 5 pixels in 7, in whole
+// pixels; where digits are wider it spans more, in proportion.
+TEST(TextMeasure, ColumnPixelsCountInTheDigitWidth) {
+    const struct {
+        double width;
+        double digit;
+        int pixels;
+    } cases[] = {
+        {xl::standard_column_width, 7, 64}, {10.43, 7, 78},  {0, 7, 0},  {0, 9.5, 0},
+        {xl::standard_column_width, 9.5, 87}, {10.43, 14, 156}, {1, 7, 12},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xl::column_pixels(c.width, c.digit), c.pixels) << c.width << " at " << c.digit;
+    EXPECT_EQ(xl::column_pixels(xl::standard_column_width), 64);
+}
+
 TEST(TextMeasure, RowHeightForLinesAndWrapping) {
     EXPECT_DOUBLE_EQ(xl::line_height(11), 15);
     EXPECT_DOUBLE_EQ(xl::line_height(12), 15.75);
