@@ -10,8 +10,9 @@
 // The book is BOOKS_DIR/ledger-20000-1000000.xlsx, written there first
 // when missing. The floor of the import's writes is measured too: the same
 // voucher lines copied by SQLite alone (INSERT ... SELECT from the imported
-// project, in one transaction through the rollback journal as the import
-// writes, the index built afterwards), no workbook and no binding. Besides
+// project, in one transaction through the write-ahead log with the large
+// page cache as the import writes, the index built afterwards), no workbook
+// and no binding. Besides
 // the report, lines a script reads:
 //   result<TAB>WHAT<TAB>GOAL<TAB>MEASURED<TAB>RATIO
 
@@ -140,12 +141,15 @@ double write_floor(const fs::path& imported, const fs::path& copy) {
     for (const char* c : {"xmid", "日期", "凭证类型", "凭证编号", "摘要", "科目编码", "科目名称", "借方", "贷方",
                           "对方科目", "年份", "月份", "一级编码", "全凭证号", "一级名称", "dgcode"})
         columns += std::string(columns.empty() ? "" : ", ") + "\"" + c + "\"";
-    sql(db, "PRAGMA journal_mode=DELETE");
-    sql(db, "PRAGMA synchronous=FULL");
+    sql(db, "PRAGMA journal_mode=WAL");
+    sql(db, "PRAGMA synchronous=NORMAL");
+    sql(db, "PRAGMA journal_size_limit=67108864");
+    sql(db, "PRAGMA threads=4");
     sql(db, "DELETE FROM 凭证表");
     sql(db, "ATTACH DATABASE '" + imported.string() + "' AS src");
     const auto start = Clock::now();
-    sql(db, "BEGIN");
+    sql(db, "BEGIN IMMEDIATE");
+    sql(db, "PRAGMA cache_size=-262144");
     sql(db, "DROP INDEX 凭证表底稿");
     sql(db, "INSERT INTO main.凭证表 (" + columns + ") SELECT " + columns + " FROM src.凭证表 ORDER BY id");
     sql(db, "CREATE INDEX \"凭证表底稿\" ON \"凭证表\" (\"dgcode\" COLLATE NOCASE, \"年份\" COLLATE NOCASE, "

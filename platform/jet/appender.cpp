@@ -12,11 +12,12 @@ namespace jet {
 
 namespace {
 
-constexpr std::size_t kBatchRows = 4096;
-constexpr std::size_t kRowsPerInsert = 32;
-constexpr std::size_t kParametersPerInsert = 999;  // the least limit SQLite builds have had
-
-using Rows = std::vector<std::vector<Value>>;
+// Rows handed to the writing thread at a time: with fewer, the caller
+// waits for the thread more often.
+constexpr std::size_t kBatchRows = 8192;
+// Rows per statement: one row a statement costs twice the time (a step
+// and an autonumber update each); past 32 nothing more is gained.
+constexpr std::size_t kRowsPerInsert = 64;
 
 // Rows going into an empty table: its indexes are dropped and built again
 // once the rows are in (inside the transaction, so a dropped append leaves
@@ -55,56 +56,143 @@ std::string insert_text(std::string_view table, const std::vector<std::string>& 
     return "INSERT INTO " + quote_name(table) + " (" + names + ") VALUES " + marks;
 }
 
+// Rows as the writing thread binds them: each value in the form SQLite
+// stores it, texts copied into one buffer. Both are made once and refilled
+// batch after batch, so a row costs no allocation, and the writing thread
+// reads what it binds in one sweep.
+class Batch {
+public:
+    explicit Batch(std::size_t values) { cells_.reserve(values); }
+
+    void add(const Value& value) {
+        Cell cell{value.kind(), 0, {}};
+        switch (value.kind()) {
+        case Value::Kind::Null: break;
+        case Value::Kind::Integer:
+        case Value::Kind::Boolean: cell.integer = value.as_integer(); break;
+        case Value::Kind::Float:
+        case Value::Kind::Date: cell.real = value.as_float(); break;
+        case Value::Kind::Text:
+            cell.size = static_cast<unsigned>(value.raw_text().size());
+            cell.offset = texts_.size();
+            texts_ += value.raw_text();
+            break;
+        }
+        cells_.push_back(cell);
+    }
+    std::size_t values() const { return cells_.size(); }
+    void clear() {
+        cells_.clear();
+        texts_.clear();
+    }
+
+    // Binds count values from first on to the statement's parameters 1, 2,
+    // ...: SQLite's code of the first that fails, else SQLITE_OK. The batch
+    // must stay as it is until the statement has run: its texts are not
+    // copied.
+    int bind(sqlite3_stmt* statement, std::size_t first, std::size_t count) const {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Cell& cell = cells_[first + i];
+            const int index = static_cast<int>(i) + 1;
+            int rc = SQLITE_OK;
+            switch (cell.kind) {
+            case Value::Kind::Null: rc = sqlite3_bind_null(statement, index); break;
+            case Value::Kind::Integer:
+            case Value::Kind::Boolean: rc = sqlite3_bind_int64(statement, index, cell.integer); break;
+            case Value::Kind::Float:
+            case Value::Kind::Date: rc = sqlite3_bind_double(statement, index, cell.real); break;
+            case Value::Kind::Text:
+                rc = sqlite3_bind_text(statement, index, texts_.data() + cell.offset, static_cast<int>(cell.size),
+                                       SQLITE_STATIC);
+                break;
+            }
+            if (rc != SQLITE_OK) return rc;
+        }
+        return SQLITE_OK;
+    }
+
+private:
+    struct Cell {
+        Value::Kind kind;
+        unsigned size;  // of a text
+        union {
+            long long integer;
+            double real;
+            std::size_t offset;  // of a text in texts_
+        };
+    };
+    std::vector<Cell> cells_;
+    std::string texts_;
+};
+
 }  // namespace
 
 struct Appender::State {
     Connection connection;
     Transaction transaction;
     std::vector<std::string> deferred_indexes;
+    std::size_t columns;
     // Rows go in several to a statement (fewer steps), the last ones one
     // by one.
     std::size_t rows_per_insert;
     std::unique_ptr<Statement> insert, insert_one;
-    std::size_t columns;
     std::string table;
-    Rows batch;                  // being filled by the caller
-    std::future<void> writing;   // the batch before it, going in
+    // The caller fills one batch while the writing thread binds the other.
+    Batch filling, sent;
+    std::future<void> writing;  // sent, going in
 
     State(Connection c, std::string_view table_name, const std::vector<std::string>& names)
         : connection(c),
-          transaction(c),
+          transaction(c, true),
           deferred_indexes(defer_indexes(*c.state(), table_name)),
-          rows_per_insert(std::clamp<std::size_t>(kParametersPerInsert / names.size(), 1, kRowsPerInsert)),
+          columns(names.size()),
+          rows_per_insert(std::clamp<std::size_t>(
+              static_cast<std::size_t>(sqlite3_limit(c.state()->db, SQLITE_LIMIT_VARIABLE_NUMBER, -1)) / columns, 1,
+              kRowsPerInsert)),
           insert(std::make_unique<Statement>(*c.state(), insert_text(table_name, names, rows_per_insert), table_name)),
           insert_one(std::make_unique<Statement>(*c.state(), insert_text(table_name, names, 1), table_name)),
-          columns(names.size()),
-          table(table_name) {}
+          table(table_name),
+          filling(kBatchRows * columns),
+          sent(kBatchRows * columns) {}
 
-    // Binds the rows to the statement and runs it.
-    static void put(Statement& statement, std::span<const std::vector<Value>> rows) {
-        int mark = 1;
-        // The rows outlive the insert: their texts need no copy.
-        for (const std::vector<Value>& row : rows)
-            for (const Value& value : row) statement.bind(mark++, value, true);
+    // On the writing thread: the rows of sent.
+    void write() {
+        const std::size_t values = sent.values(), per_insert = rows_per_insert * columns;
+        std::size_t first = 0;
+        for (; values - first >= per_insert; first += per_insert) put(*insert, first, per_insert);
+        for (; first < values; first += columns) put(*insert_one, first, columns);
+    }
+    void put(Statement& statement, std::size_t first, std::size_t count) {
+        check(connection.state()->db, sent.bind(statement.get(), first, count), table);
         statement.run();
     }
 
-    // Waits for the batch going in; its error, if any, is raised here.
+    // Waits for the batch going in; its error, if any, is raised here, and
+    // the append ends with it: rows refused in part must not be committed.
     void wait() {
-        if (writing.valid()) writing.get();
+        if (!writing.valid()) return;
+        try {
+            writing.get();
+        } catch (...) {
+            insert.reset();
+            insert_one.reset();
+            throw;
+        }
     }
 
-    // Hands the filled batch to the writing thread once the one before is in.
+    // Hands the filled rows to the writing thread once the batch before is
+    // in; the caller goes on filling that one.
     void send() {
         wait();
-        writing = std::async(std::launch::async, [this, rows = std::move(batch)] {
-            std::span<const std::vector<Value>> left(rows);
-            for (; left.size() >= rows_per_insert; left = left.subspan(rows_per_insert))
-                put(*insert, left.first(rows_per_insert));
-            for (; !left.empty(); left = left.subspan(1)) put(*insert_one, left.first(1));
-        });
-        batch.clear();
-        batch.reserve(kBatchRows);
+        std::swap(filling, sent);
+        filling.clear();
+        writing = std::async(std::launch::async, [this] { write(); });
+    }
+
+    template <class Row>
+    void add(const Row& row) {
+        for (const Value& value : row) filling.add(value);
+        if (filling.values() == kBatchRows * columns) send();
     }
 };
 
@@ -126,19 +214,22 @@ Appender::~Appender() {
     state_->insert_one.reset();
 }
 
-void Appender::append(std::span<const Value> row) { append(std::vector<Value>(row.begin(), row.end())); }
-
-void Appender::append(std::vector<Value>&& row) {
+void Appender::check_row(std::size_t size) const {
     if (!state_ || !state_->insert) throw Error("the append is finished", "append");
-    if (row.size() != state_->columns) throw Error("an appended row needs one value per column", state_->table);
-    state_->batch.push_back(std::move(row));
-    if (state_->batch.size() == kBatchRows) state_->send();
+    if (size != state_->columns) throw Error("an appended row needs one value per column", state_->table);
+}
+
+void Appender::append(std::span<const Value> row) {
+    check_row(row.size());
+    state_->add(row);
     ++rows_;
 }
 
+void Appender::append(std::vector<Value>&& row) { append(std::span<const Value>(row)); }
+
 void Appender::finish() {
     if (!state_ || !state_->insert) throw Error("the append is finished", "append");
-    state_->send();
+    if (state_->filling.values() > 0) state_->send();
     state_->wait();
     state_->insert.reset();
     state_->insert_one.reset();

@@ -158,7 +158,7 @@ Statement::~Statement() {
     if (state_.db != db_ || !state_.statements.emplace(key_, stmt_).second) sqlite3_finalize(stmt_);
 }
 
-void Statement::bind(int index, const Value& v, bool borrowed) {
+void Statement::bind(int index, const Value& v) {
     int rc = SQLITE_OK;
     switch (v.kind()) {
     case Value::Kind::Null: rc = sqlite3_bind_null(stmt_, index); break;
@@ -168,8 +168,7 @@ void Statement::bind(int index, const Value& v, bool borrowed) {
     case Value::Kind::Date: rc = sqlite3_bind_double(stmt_, index, v.as_float()); break;
     case Value::Kind::Text: {
         const std::string& s = v.raw_text();
-        rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()),
-                               borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
         break;
     }
     }

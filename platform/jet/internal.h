@@ -38,9 +38,7 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     sqlite3_stmt* get() const { return stmt_; }
-    // 1-based. A borrowed text is not copied: the value must outlive the
-    // next step (a bulk append binds every row anew).
-    void bind(int index, const Value& value, bool borrowed = false);
+    void bind(int index, const Value& value);  // 1-based
     bool step();                               // true while a row is ready
     long long run();                           // steps to the end: rows changed
 

@@ -351,12 +351,13 @@ public:
     Appender& operator=(const Appender&) = delete;
 
     void append(std::span<const Value> row);  // one value per column
-    void append(std::vector<Value>&& row);     // the same, without a copy
+    void append(std::vector<Value>&& row);     // the same
     void finish();
     long long rows() const { return rows_; }
 
 private:
     struct State;
+    void check_row(std::size_t size) const;  // Error for a row that cannot go in
     std::unique_ptr<State> state_;
     long long rows_ = 0;
 };

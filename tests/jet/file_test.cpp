@@ -231,3 +231,84 @@ TEST(Appender, AppendsInOneTransaction) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows enough for several batches and statements of the bulk append, their
+// number a multiple of neither (the last ones go in one by one).
+constexpr int kManyRows = 20001;
+
+std::vector<jet::Value> many_row(int i) {
+    return {jet::Date{41000.0 + i % 365}, "第" + std::to_string(i) + "行的摘要，长过一个短字符串", i % 3 ? jet::Value(i * 0.25) : jet::Value(),
+            i % 2 == 0, static_cast<long long>(i)};
+}
+
+jet::Connection many_rows_database(const std::filesystem::path& file) {
+    return jet_test::make_database(file,
+                                   "create table 凭证表 (id COUNTER, 日期 DATETIME, 摘要 TEXT(100), 借方 DOUBLE, 抽凭标志 YESNO, "
+                                   "序号 INTEGER NOT NULL);\n"
+                                   "create index 凭证表序号 on 凭证表 (序号)");
+}
+
+const std::vector<std::string> kManyColumns = {"日期", "摘要", "借方", "抽凭标志", "序号"};
+
+}  // namespace
+
+TEST(Appender, ManyRowsLandInOrderWithTheirKinds) {
+    jet_test::ScratchDir dir;
+    jet::Connection c = many_rows_database(dir.path() / "dg.mdb");
+    jet::Appender app(c, "凭证表", kManyColumns);
+    for (int i = 0; i < kManyRows; ++i) app.append(many_row(i));
+    app.finish();
+    jet::Query q(c);
+    q.add("select * from 凭证表 order by id");
+    q.open();
+    int i = 0;
+    for (; !q.eof(); q.next(), ++i) {
+        const std::vector<jet::Value> row = many_row(i);
+        ASSERT_EQ(q.as_integer("id"), i + 1);
+        ASSERT_EQ(q.field("日期"), row[0]);
+        ASSERT_EQ(q.field("摘要"), row[1]);
+        ASSERT_EQ(q.field("借方"), row[2]);
+        ASSERT_EQ(q.field("抽凭标志"), row[3]);
+        ASSERT_EQ(q.field("序号"), row[4]);
+    }
+    EXPECT_EQ(i, kManyRows);
+    // The index dropped for the load is there again.
+    EXPECT_EQ(rows(c, "select name from sqlite_master where type = 'index' and tbl_name = '凭证表'"),
+              (std::vector<std::string>{"凭证表序号"}));
+}
+
+// A row the database refuses fails the append with the database's message
+// wherever it stands (first row, inside a statement of many rows, at a batch
+// boundary, among the last rows going in one by one), the append cannot be
+// finished after it, and none of its rows stays.
+TEST(Appender, ARefusedRowFailsTheWholeAppendWithItsMessage) {
+    for (const int refused : {0, 100, 8191, 8192 + 70, kManyRows - 1}) {
+        SCOPED_TRACE(refused);
+        jet_test::ScratchDir dir;
+        jet::Connection c = many_rows_database(dir.path() / "dg.mdb");
+        {
+            jet::Appender app(c, "凭证表", kManyColumns);
+            std::string message;
+            try {
+                for (int i = 0; i < kManyRows; ++i) {
+                    std::vector<jet::Value> row = many_row(i);
+                    if (i == refused) row[4] = nullptr;
+                    app.append(std::move(row));
+                }
+                app.finish();
+            } catch (const jet::Error& e) {
+                message = e.message();
+            }
+            EXPECT_NE(message.find("NOT NULL constraint failed"), std::string::npos) << message;
+            EXPECT_THROW(app.finish(), jet::Error);
+        }
+        EXPECT_EQ(rows(c, "select count(*) from 凭证表"), (std::vector<std::string>{"0"}));
+        EXPECT_EQ(rows(c, "select name from sqlite_master where type = 'index' and tbl_name = '凭证表'"),
+                  (std::vector<std::string>{"凭证表序号"}));
+        // The connection is free for the next work.
+        c.execute("insert into 凭证表 (序号) values (1)");
+        EXPECT_EQ(rows(c, "select count(*) from 凭证表"), (std::vector<std::string>{"1"}));
+    }
+}
