@@ -97,9 +97,11 @@ sqlite3* open_handle(const std::filesystem::path& file, int flags, Connection::S
         // A large import leaves a large log: it is cut back once written
         // into the file.
         exec_plain(db, "PRAGMA journal_size_limit=67108864");
-        // Reports read the voucher table again and again: pages read from
-        // the mapped file cost no copy, and take no memory of their own.
-        exec_plain(db, "PRAGMA mmap_size=1073741824");
+        // No memory-mapped reads: every page of a million-line voucher table
+        // that a report touched stayed in the process's resident memory
+        // (about 90 MB more over the main road) for no measurable speed; the
+        // system's file cache keeps the pages just as well.
+        exec_plain(db, "PRAGMA mmap_size=0");
         // Large sorts (an index built after a bulk append, a report's
         // ORDER BY) may use helper threads.
         exec_plain(db, "PRAGMA threads=4");
