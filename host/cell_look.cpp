@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "xl/book_data.h"
+#include "xl/number_format.h"
 #include "xl/xl.h"
 
 namespace host {
@@ -56,6 +57,21 @@ double run_on_width(const xl::Range& cell, const Surface& surface) {
     const CellText text = text_of(cell, surface);
     if (text.text.isEmpty() || text.wrap || text.number || !(text.alignment & Qt::AlignLeft)) return 0;
     return advance(text.text, text.font, surface) + 2 * text_margin * surface.unit;
+}
+
+// A number too wide for its cell. In General it loses decimals, then goes
+// scientific, as the spreadsheet program shows it; otherwise, or when not
+// even that fits, "#" fills the cell: a figure cut short reads as another
+// figure.
+QString fitted_number(const CellText& text, double room, const Surface& surface) {
+    for (int width = static_cast<int>(text.text.size()) - 1; width >= 1; --width) {
+        const std::optional<std::string> general = xl::display_general(text.value, text.format, width);
+        if (!general) break;
+        const QString shown = QString::fromStdString(*general);
+        if (advance(shown, text.font, surface) <= room) return shown;
+    }
+    const double hash = advance(QStringLiteral("#"), text.font, surface);
+    return QString(std::max(1, int(room / hash)), QLatin1Char('#'));
 }
 
 }  // namespace
@@ -111,7 +127,12 @@ CellText text_of(const xl::Range& cell, const Surface& surface) {
     if (font.color != xl::automatic_color) text.color = color_of(font.color);
     text.alignment = alignment_of(cell);
     text.wrap = cell.wrap_text();
-    text.number = cell.value().is_numeric();
+    const xl::Value value = cell.value();
+    text.number = value.is_numeric();
+    if (text.number) {
+        text.value = value.number;
+        text.format = cell.number_format();
+    }
     return text;
 }
 
@@ -119,13 +140,9 @@ void draw_text(QPainter& painter, const CellText& text, const QRectF& rect, cons
     if (text.text.isEmpty()) return;
     const double margin = text_margin * surface.unit;
     const QRectF place = rect.adjusted(margin, 0, -margin, 0);
-    QString shown = text.text;
-    // A figure cut short reads as another figure: a number that does not
-    // fit shows "#" across its cell instead.
-    if (text.number && advance(shown, text.font, surface) > place.width()) {
-        const double hash = advance(QStringLiteral("#"), text.font, surface);
-        shown = QString(std::max(1, int(place.width() / hash)), QLatin1Char('#'));
-    }
+    const QString shown =
+        text.number && advance(text.text, text.font, surface) > place.width() ? fitted_number(text, place.width(), surface)
+                                                                              : text.text;
     painter.save();
     painter.setFont(text.font);
     if (text.color.isValid()) painter.setPen(text.color);

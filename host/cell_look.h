@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QPainter;
 class QPaintDevice;
@@ -61,11 +62,14 @@ struct CellText {
     Qt::Alignment alignment;
     bool wrap = false;
     bool number = false;  // never cut and never runs on
+    double value = 0;     // of a number, and its format code: a number too
+    std::string format;   // wide for its cell is shown to fit
 };
 CellText text_of(const xl::Range& cell, const Surface& surface);
 
 // Draws a text in rect (its cell, or its cell and those it runs on over),
-// clipped to clip. A number that does not fit shows "#" filling the cell.
+// clipped to clip. A number that does not fit shows fewer decimals or the
+// scientific form in General, else "#" filling the cell.
 void draw_text(QPainter& painter, const CellText& text, const QRectF& rect, const QRectF& clip, const Surface& surface);
 
 // The columns a text drawn over a cell covers: the cell's own text, or a

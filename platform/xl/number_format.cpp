@@ -164,6 +164,8 @@ std::string exponent_text(int exponent, bool always_sign, std::size_t min_digits
     return (exponent < 0 ? "-" : always_sign ? "+" : "") + digits;
 }
 
+constexpr int kGeneralWidth = 11;
+
 // Scientific text with as many mantissa digits as the budget allows:
 // "1.23457E+11".
 std::string general_scientific(const Decimal& value, int budget) {
@@ -179,12 +181,11 @@ std::string general_scientific(const Decimal& value, int budget) {
     return mantissa.plain() + tail;
 }
 
-// General in a standard-width column: 11 characters besides the sign.
-// Whole numbers of up to 11 digits show in full; larger ones go scientific.
-// Fractions round to what fits; below 0.0001 a number that does not fit
-// exactly goes scientific rather than losing its digits.
-std::string general_text(double magnitude) {
-    constexpr int width = 11;
+// General in width characters besides the sign (11 in a standard-width
+// column). Whole numbers of up to width digits show in full; larger ones go
+// scientific. Fractions round to what fits; below 0.0001 a number that does
+// not fit exactly goes scientific rather than losing its digits.
+std::string general_text(double magnitude, int width = kGeneralWidth) {
     Decimal d = Decimal::of(magnitude);
     if (d.zero()) return "0";
     if (d.point > width) return general_scientific(d, width);
@@ -808,18 +809,39 @@ bool is_date_format(std::string_view code) {
     }
 }
 
+namespace {
+
+// An empty code and a lone "@" show numbers as General, as "General" does.
+bool shows_general_alone(const Sections& sections, const Section& section) {
+    if (section.has(Kind::at)) return true;
+    if (sections.numeric.size() != 1) return false;
+    return section.tokens.empty() || (section.tokens.size() == 1 && section.tokens[0].kind == Kind::general);
+}
+
+std::string general_number(double value, int width) {
+    return (value < 0 ? "-" : "") + general_text(std::fabs(value), width);
+}
+
+}  // namespace
+
 std::string display_number(double value, std::string_view code) {
     if (!std::isfinite(value)) return "#NUM!";
     const Sections sections(code);
     auto [section, signed_value] = sections.choose(value);
     if (section->is_date()) return render_date(*section, value);
-    // An empty code and a lone "@" show numbers as General.
-    if ((section->tokens.empty() && sections.numeric.size() == 1) || section->has(Kind::at))
-        return (value < 0 ? "-" : "") + general_text(std::fabs(value));
+    if (shows_general_alone(sections, *section)) return general_number(value, kGeneralWidth);
     auto slash = fraction_slash(*section);
     std::string shown =
         slash ? render_fraction(*section, *slash, std::fabs(value)) : render_number(*section, std::fabs(value));
     return (signed_value && value < 0 ? "-" : "") + shown;
+}
+
+std::optional<std::string> display_general(double value, std::string_view code, int width) {
+    if (!std::isfinite(value) || width < 1) return std::nullopt;
+    const Sections sections(code);
+    const Section* section = sections.choose(value).first;
+    if (section->is_date() || !shows_general_alone(sections, *section)) return std::nullopt;
+    return general_number(value, width);
 }
 
 std::string display_text(std::string_view value, std::string_view code) {

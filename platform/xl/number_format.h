@@ -31,6 +31,12 @@ bool is_date_format(std::string_view code);
 // Throws xl::Error when the code cannot be read (an unclosed quote or
 // bracket, a condition without a number).
 std::string display_number(double value, std::string_view code);
+// A number under a code that shows it as General alone ("General", "", "@")
+// in at most width characters besides the sign, as a column narrower than
+// the standard one shows it: fewer decimals, then scientific ("3.1416",
+// "1.2E+11"). nullopt for any other code. The text may still be longer
+// than width when not even the scientific form fits.
+std::optional<std::string> display_general(double value, std::string_view code, int width);
 // A text value: the text section of the code (the fourth, or a lone
 // section holding "@") with "@" replaced by the text; otherwise the text
 // itself. Throws as display_number does.

@@ -1,5 +1,5 @@
-// Cells drawn on the grid and on a page: a number is shown whole or as
-// "#"s, never cut; a column fitted to its figures shows them whole; a text
+// Cells drawn on the grid and on a page: a number is shown whole, in
+// General with fewer digits, or as "#"s, never cut; a column fitted to its figures shows them whole; a text
 // running on over empty cells hides their gridlines.
 
 #include <QPainter>
@@ -111,6 +111,49 @@ TEST_P(CellDrawing, ANumberTooWideShowsHashesAndNeverACutFigure) {
     }
     EXPECT_EQ(figures, 2);
     EXPECT_EQ(hashes, 4);
+}
+
+// A number in General too wide for its column shows as the spreadsheet
+// program shows it: fewer decimals, then the scientific form, "#"s when not
+// even that fits. What is drawn is drawn whole and reads as the value.
+TEST_P(CellDrawing, ANumberInGeneralLosesDecimalsThenGoesScientificToFit) {
+    enum class Shown { rounded, scientific, hashes };
+    const struct {
+        double value;
+        double column_width;
+        Shown shown;
+    } cases[] = {
+        {3.14159265358979, 5, Shown::rounded},      {-2.71828182845905, 6, Shown::rounded},
+        {123456.789, 7, Shown::rounded},            {12345678901.0, 6, Shown::scientific},
+        {-98765432109876.0, 9, Shown::scientific}, {3.14159265358979, 0.3, Shown::hashes},
+    };
+    int column = 1;
+    for (const auto& c : cases) {
+        sheet.cells(1, column).set_value(c.value);
+        sheet.columns(column).set_column_width(c.column_width);
+        ++column;
+    }
+    std::vector<DrawnText> texts = GetParam().draw(sheet).texts;
+    ASSERT_EQ(texts.size(), std::size(cases));
+    std::sort(texts.begin(), texts.end(), [](const DrawnText& a, const DrawnText& b) { return a.left < b.left; });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const QString shown = texts[i].text;
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_LT(shown.size(), QString::fromStdString(sheet.cells(1, int(i) + 1).text()).size());
+        if (c.shown == Shown::hashes) {
+            EXPECT_TRUE(all_hashes(shown));
+            continue;
+        }
+        EXPECT_TRUE(texts[i].whole());
+        EXPECT_EQ(shown.contains("E+"), c.shown == Shown::scientific);
+        // Off by half a unit of the last digit shown at most.
+        const QString mantissa = shown.section('E', 0, 0);
+        const qsizetype point = mantissa.indexOf('.');
+        const int decimals = point < 0 ? 0 : int(mantissa.size() - point - 1);
+        const int exponent = shown.contains('E') ? shown.section('E', 1).toInt() : 0;
+        EXPECT_NEAR(shown.toDouble(), c.value, 0.5 * std::pow(10.0, exponent - decimals) * 1.000001);
+    }
 }
 
 // Figures in the papers' font, plain and bold, in a column fitted to them

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -47,6 +49,32 @@ TEST(NumberFormat, GeneralFitsAStandardColumn) {
         {1.5e-300, "General", "1.5E-300"},
         {42, "", "42"},
     });
+}
+
+// In a narrower column General drops decimals, then goes scientific; only a
+// code that shows General alone narrows.
+TEST(NumberFormat, GeneralNarrowsToTheWidthItIsGiven) {
+    const struct {
+        double value;
+        const char* code;
+        int width;
+        std::optional<std::string> shown;
+    } cases[] = {
+        {3.14159265358979, "General", 4, "3.14"},
+        {-3.14159265358979, "General", 4, "-3.14"},
+        {123456.789, "General", 6, "123457"},
+        {123456.789, "General", 5, "1E+05"},
+        {12345678901, "General", 7, "1.2E+10"},
+        {0.000123456, "General", 6, "0.0001"},
+        {7, "@", 3, "7"},
+        {7, "", 3, "7"},
+        {3.14159, "0.00", 3, std::nullopt},
+        {3.14159, "General;-General", 3, std::nullopt},
+        {3.14159, "\"约\"General", 3, std::nullopt},
+        {45322, "yyyy-mm-dd", 3, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xl::display_general(c.value, c.code, c.width), c.shown) << c.value << " under " << c.code;
 }
 
 TEST(NumberFormat, FixedDecimalsAndGrouping) {
