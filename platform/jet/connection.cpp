@@ -207,6 +207,8 @@ void Connection::State::close() {
     db = nullptr;
 }
 
+double Connection::State::draw() { return std::uniform_real_distribution<double>(0.0, 1.0)(random); }
+
 sqlite3* Connection::State::handle(std::string_view what) const {
     if (!db) throw Error("the connection is not open", std::string(what));
     return db;
@@ -233,6 +235,7 @@ const std::string& Connection::connection_string() const { return state_->connec
 const std::filesystem::path& Connection::file() const { return state_->file; }
 void Connection::set_busy_timeout(int milliseconds) { sqlite3_busy_timeout(state_->handle("busy timeout"), milliseconds); }
 void Connection::seed_random(std::uint64_t seed) { state_->random.seed(seed); }
+double Connection::random() { return state_->draw(); }
 
 long long Connection::execute(std::string_view jet_sql) {
     auto t = translate_cached(jet_sql, false);
