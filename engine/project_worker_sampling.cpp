@@ -155,7 +155,7 @@ std::vector<std::string> paper_codes(const jet::Connection& connection) {
 // Gives the ids of the lines marked as drawn before.
 std::vector<long long> draw_lines(jet::Connection& connection, jet::Query& query, const std::string& xmid,
                                   std::unordered_map<std::string, PaperDraws>& papers) {
-    constexpr long long kIdsAtOnce = 1 << 16;
+    constexpr long long kIdsAtOnce = 1 << 12;
     prepare(query, {"select min(id) as low, max(id) as high from 凭证表"});
     query.open();
     const long long low = query.as_integer("low"), high = query.as_integer("high");
