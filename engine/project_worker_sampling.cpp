@@ -152,7 +152,7 @@ std::vector<std::string> paper_codes(const jet::Connection& connection) {
 // and goes past its paper's draws. The lines are read a range of ids at a
 // time, so that only the lines still in a draw stay in memory, and in the
 // plainest form (no function of the database per line: the lines are many).
-// Gives the ids of the lines marked as drawn before.
+// Gives the ids of the lines marked before, in the table's order.
 std::vector<long long> draw_lines(jet::Connection& connection, jet::Query& query, const std::string& xmid,
                                   std::unordered_map<std::string, PaperDraws>& papers) {
     constexpr long long kIdsAtOnce = 1 << 12;
@@ -183,6 +183,20 @@ std::vector<long long> draw_lines(jet::Connection& connection, jet::Query& query
     return marked;
 }
 
+// Clears the marks of these lines, those of the previous sample or set by
+// hand, which the draw's own pass found (no second pass over every line): a
+// run of consecutive ids at a time, as the lines marked are mostly few and
+// apart, or all.
+void clear_marks(jet::Query& query, const std::vector<long long>& ids) {
+    prepare(query, {" update 凭证表 set 抽凭标志=false WHERE id>=:low and id<=:high"});
+    for (std::size_t first = 0, last = 0; first < ids.size(); first = last + 1) {
+        for (last = first; last + 1 < ids.size() && ids[last + 1] == ids[last] + 1;) ++last;
+        query.set_param("low", ids[first]);
+        query.set_param("high", ids[last]);
+        query.exec_sql();
+    }
+}
+
 }  // namespace
 
 void DgHandle::SampleVouchers() {
@@ -197,14 +211,7 @@ void DgHandle::SampleVouchers() {
 
     std::unordered_map<std::string, PaperDraws> papers;
     for (const std::string& code : codes) papers.try_emplace(code);
-    const std::vector<long long> marked = draw_lines(connection_, query, project_.xmid, papers);
-    // The marks of the previous sample (or set by hand) go, found by the
-    // draw's own pass: they are few.
-    prepare(query, {" update 凭证表 set 抽凭标志=false WHERE id=:id"});
-    for (long long id : marked) {
-        query.set_param("id", id);
-        query.exec_sql();
-    }
+    clear_marks(query, draw_lines(connection_, query, project_.xmid, papers));
     jet::Query insert(connection_);
     insert.add(" INSERT INTO 抽凭表(id, 借方, 贷方, 抽凭标志)");
     insert.add(" SELECT 凭证表.id, 凭证表.借方, 凭证表.贷方, 凭证表.抽凭标志 FROM 凭证表 where 凭证表.id=:id");
