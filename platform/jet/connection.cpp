@@ -79,7 +79,10 @@ void use_wal(sqlite3* db) {
 // Opens a SQLite handle the way every connection of the layer is set up.
 sqlite3* open_handle(const std::filesystem::path& file, int flags, Connection::State* state, std::string_view context) {
     sqlite3* db = nullptr;
-    // A connection is used from one thread at a time: no lock per call.
+    // No lock per call (multi-thread mode): a connection is only ever used
+    // by one thread at a time. An append's writing thread has it while the
+    // caller fills the next rows, and gives it back before the caller goes
+    // on; repaints during long work read snapshots, not the database.
     int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
