@@ -118,6 +118,14 @@ struct PaperDraws {
 // database compares text.
 std::string paper_key(std::string_view code) { return text::upper_ascii(code); }
 
+// A paper code without the blanks around it, as the database's trim() reads
+// it.
+std::string_view trimmed(std::string_view code) {
+    const std::size_t first = code.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return code.substr(first, code.find_last_not_of(' ') - first + 1);
+}
+
 // Puts a statement into the query, ready to run or open.
 void prepare(jet::Query& query, std::initializer_list<std::string_view> lines) {
     query.close();
@@ -138,18 +146,21 @@ std::vector<std::string> paper_codes(const jet::Connection& connection) {
     return codes;
 }
 
-// Every line that carries a paper code goes past its paper's draws, in the
-// table's order, each with a random number from the database's source. The
-// lines are read a range of ids at a time, so that only the lines still in
-// a draw stay in memory.
-void draw_lines(jet::Query& query, const std::string& xmid, std::unordered_map<std::string, PaperDraws>& papers) {
-    constexpr long long kIdsAtOnce = 1 << 16;
+// Every line of the project goes past once, in the table's order. A line
+// that carries a paper code takes the next random number of the
+// connection's source, as Rnd() in a query over those lines would give it,
+// and goes past its paper's draws. The lines are read a range of ids at a
+// time, so that only the lines still in a draw stay in memory, and in the
+// plainest form (no function of the database per line: the lines are many).
+// Gives the ids of the lines marked before, in the table's order.
+std::vector<long long> draw_lines(jet::Connection& connection, jet::Query& query, const std::string& xmid,
+                                  std::unordered_map<std::string, PaperDraws>& papers) {
+    constexpr long long kIdsAtOnce = 1 << 12;
     prepare(query, {"select min(id) as low, max(id) as high from 凭证表"});
     query.open();
     const long long low = query.as_integer("low"), high = query.as_integer("high");
-    prepare(query, {"select id, trim(DGCODE) as code, iif(借方 is null,0,借方)+iif(贷方 is null,0,贷方) as amount, "
-                    "Rnd(id) as draw",
-                    " from 凭证表 where id>=:low and id<:high and xmid=:xmid and trim(DGCODE)<>\"\""});
+    prepare(query, {"select id, DGCODE, 借方, 贷方, 抽凭标志 from 凭证表 where id>=:low and id<:high and xmid=:xmid"});
+    std::vector<long long> marked;
     for (long long from = low; from <= high; from += kIdsAtOnce) {
         os::busy_tick();
         query.close();
@@ -158,13 +169,32 @@ void draw_lines(jet::Query& query, const std::string& xmid, std::unordered_map<s
         query.set_param("xmid", xmid);
         query.open();
         for (; !query.eof(); query.next()) {
-            const auto paper = papers.find(paper_key(query.field(std::size_t{1}).as_string()));
+            const long long id = query.field(std::size_t{0}).as_integer();
+            if (query.field(std::size_t{4}).as_boolean()) marked.push_back(id);
+            const std::string code = query.field(std::size_t{1}).as_string();
+            if (trimmed(code).empty()) continue;
+            const double draw = connection.random();
+            const auto paper = papers.find(paper_key(trimmed(code)));
             if (paper == papers.end()) continue;
-            paper->second.add(query.field(std::size_t{0}).as_integer(), query.field(std::size_t{3}).as_float(),
-                              query.field(std::size_t{2}).as_float());
+            paper->second.add(id, draw, query.field(std::size_t{2}).as_float() + query.field(std::size_t{3}).as_float());
         }
     }
     query.close();
+    return marked;
+}
+
+// Clears the marks of these lines, those of the previous sample or set by
+// hand, which the draw's own pass found (no second pass over every line): a
+// run of consecutive ids at a time, as the lines marked are mostly few and
+// apart, or all.
+void clear_marks(jet::Query& query, const std::vector<long long>& ids) {
+    prepare(query, {" update 凭证表 set 抽凭标志=false WHERE id>=:low and id<=:high"});
+    for (std::size_t first = 0, last = 0; first < ids.size(); first = last + 1) {
+        for (last = first; last + 1 < ids.size() && ids[last + 1] == ids[last] + 1;) ++last;
+        query.set_param("low", ids[first]);
+        query.set_param("high", ids[last]);
+        query.exec_sql();
+    }
 }
 
 }  // namespace
@@ -178,13 +208,10 @@ void DgHandle::SampleVouchers() {
     jet::Transaction transaction(connection_);
     prepare(query, {"delete from 抽凭表"});
     query.exec_sql();
-    prepare(query, {" update 凭证表 set 抽凭标志=false", " WHERE  xmid=:xmid and 抽凭标志"});
-    query.set_param("xmid", project_.xmid);
-    query.exec_sql();
 
     std::unordered_map<std::string, PaperDraws> papers;
     for (const std::string& code : codes) papers.try_emplace(code);
-    draw_lines(query, project_.xmid, papers);
+    clear_marks(query, draw_lines(connection_, query, project_.xmid, papers));
     jet::Query insert(connection_);
     insert.add(" INSERT INTO 抽凭表(id, 借方, 贷方, 抽凭标志)");
     insert.add(" SELECT 凭证表.id, 凭证表.借方, 凭证表.贷方, 凭证表.抽凭标志 FROM 凭证表 where 凭证表.id=:id");

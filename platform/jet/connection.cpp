@@ -79,7 +79,10 @@ void use_wal(sqlite3* db) {
 // Opens a SQLite handle the way every connection of the layer is set up.
 sqlite3* open_handle(const std::filesystem::path& file, int flags, Connection::State* state, std::string_view context) {
     sqlite3* db = nullptr;
-    // A connection is used from one thread at a time: no lock per call.
+    // No lock per call (multi-thread mode): a connection is only ever used
+    // by one thread at a time. An append's writing thread has it while the
+    // caller fills the next rows, and gives it back before the caller goes
+    // on; repaints during long work read snapshots, not the database.
     int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -207,6 +210,8 @@ void Connection::State::close() {
     db = nullptr;
 }
 
+double Connection::State::draw() { return std::uniform_real_distribution<double>(0.0, 1.0)(random); }
+
 sqlite3* Connection::State::handle(std::string_view what) const {
     if (!db) throw Error("the connection is not open", std::string(what));
     return db;
@@ -233,6 +238,7 @@ const std::string& Connection::connection_string() const { return state_->connec
 const std::filesystem::path& Connection::file() const { return state_->file; }
 void Connection::set_busy_timeout(int milliseconds) { sqlite3_busy_timeout(state_->handle("busy timeout"), milliseconds); }
 void Connection::seed_random(std::uint64_t seed) { state_->random.seed(seed); }
+double Connection::random() { return state_->draw(); }
 
 long long Connection::execute(std::string_view jet_sql) {
     auto t = translate_cached(jet_sql, false);

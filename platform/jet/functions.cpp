@@ -209,8 +209,7 @@ void strcomp(sqlite3_context* ctx, int argc, sqlite3_value** a) {
 // rnd([x]): a draw in [0, 1) from the connection's source, per call, so a
 // column argument gives every row its own draw.
 void rnd(sqlite3_context* ctx, int, sqlite3_value**) {
-    auto* state = static_cast<Connection::State*>(sqlite3_user_data(ctx));
-    sqlite3_result_double(ctx, std::uniform_real_distribution<double>(0.0, 1.0)(state->random));
+    sqlite3_result_double(ctx, static_cast<Connection::State*>(sqlite3_user_data(ctx))->draw());
 }
 
 void now(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, text::now()); }

@@ -22,6 +22,7 @@ struct Connection::State {
 
     ~State();
     void close();
+    double draw();  // the next draw of random, in [0, 1)
     sqlite3* handle(std::string_view what) const;  // Error when closed
 };
 

@@ -144,6 +144,9 @@ public:
     // Rnd(x) draws from this connection's source, seeded from the clock at
     // open; tests reseed it to get a repeatable draw.
     void seed_random(std::uint64_t seed);
+    // The source's next draw, in [0, 1): the one Rnd(x) would give the next
+    // row.
+    double random();
 
     // For the layer's own classes.
     struct State;

@@ -155,6 +155,22 @@ TEST_F(QueryTest, RndIsDrawnPerRowFromASeedableSource) {
     EXPECT_EQ(rows(db, "SELECT TOP 5  id FROM 现金流量表项目 ORDER BY Rnd(id)").size(), 5u);
 }
 
+
+// The program draws from the same source as Rnd: after the same seed, its
+// draws are the numbers Rnd gives the rows one by one.
+TEST_F(QueryTest, TheConnectionsDrawsAreRndsNumbers) {
+    for (int i = 0; i < 5; ++i) db.execute("insert into 现金流量表项目 (现金流量项目) values ('x')");
+    db.seed_random(11);
+    jet::Query q = opened("select Rnd(id) as draw from 现金流量表项目 order by id");
+    std::vector<double> by_rnd;
+    for (; !q.eof(); q.next()) by_rnd.push_back(q.field("draw").as_float());
+    db.seed_random(11);
+    std::vector<double> drawn;
+    for (std::size_t i = 0; i < by_rnd.size(); ++i) drawn.push_back(db.random());
+    ASSERT_GE(by_rnd.size(), 5u);
+    EXPECT_EQ(drawn, by_rnd);
+    EXPECT_NE(by_rnd[0], by_rnd[1]);
+}
 TEST(Connection, OpeningAMissingFileFailsAndCreatesNothing) {
     jet_test::ScratchDir dir;
     auto file = dir.path() / "dg.mdb";

@@ -165,8 +165,10 @@ TEST_F(Sampling, ARunReplacesThePreviousSample) {
     lines_of("ZA", 3);
     lines({{"", 9, 0}});
     sql({"update 凭证表 set 抽凭标志=true where id=4", "insert into 抽凭表 (id, 借方) values (4, 9)"});
+    // Another project's marked line in the same file is left alone.
+    sql({"insert into 凭证表 (xmid, dgcode, 借方, 抽凭标志) values ('0002', 'ZA', 5, true)"});
     worker->SampleVouchers();
-    EXPECT_EQ(marked(), (std::set<long long>{1, 2, 3}));
+    EXPECT_EQ(marked(), (std::set<long long>{1, 2, 3, 5}));
     EXPECT_EQ(values("select count(*) from 抽凭表 where id=4"), Rows{"0"});
 }
 
