@@ -204,6 +204,7 @@ void GenerationRun::Fill(Filler kind, bool monthly) {
     if (kind == Filler::detail) OpenDetail(detail_, monthly && has_vouchers_);
     else filler(kind).OpenData();
     filler(kind).FillSheet();
+    query_.close();  // a read the filling did not walk to its end holds the database's snapshot
 }
 
 std::string GenerationRun::active_sheet_name() const {
