@@ -161,6 +161,10 @@ bool GenerationRun::Paper(const std::string& name, const std::string& direction,
     return written;
 }
 
+void GenerationRun::ReadMonthsAhead() {
+    if (has_vouchers_) detail_.ReadMonthlyMovementsAhead();
+}
+
 xl::Workbook* GenerationRun::OpenTemplate(const std::string& name) {
     const fs::path file = text::join_path(project_.mbPATH, name);
     std::error_code ec;

@@ -12,6 +12,7 @@
 #include <exception>
 #include <initializer_list>
 #include <span>
+#include <system_error>
 
 namespace engine {
 
@@ -403,7 +404,7 @@ int month_of(const jet::Value& month) {
 
 }  // namespace
 
-MDBto_MXBsheet::MonthlyMovements MDBto_MXBsheet::ReadMonthlyMovements() {
+MDBto_MXBsheet::MonthlyMovements MDBto_MXBsheet::ReadMonthlyMovements(jet::Query& query) {
     // What the saved query a贷方分月 gives for each trial-balance code (it
     // joins on the trimmed codes, letter case aside): per code of the
     // voucher lines, Sum(IIf(月份=m, 贷方, 0)) for each month m, summed in the
@@ -428,10 +429,10 @@ MDBto_MXBsheet::MonthlyMovements MDBto_MXBsheet::ReadMonthlyMovements() {
     std::unordered_map<std::string, Sums> codes;
     // The codes as stored mostly are their keys already: each is keyed once.
     std::unordered_map<std::string, Sums*> stored;
-    prepare(query_, {"select 科目编码, 月份, 贷方 from 凭证表"});
-    query_.open_forward();
-    for (; !query_.eof(); query_.next()) {
-        const jet::Value code = query_.field(std::size_t{0});
+    prepare(query, {"select 科目编码, 月份, 贷方 from 凭证表"});
+    query.open_forward();
+    for (; !query.eof(); query.next()) {
+        const jet::Value code = query.field(std::size_t{0});
         if (code.is_null()) continue;  // joins no row
         std::string text = code.as_string();
         auto found = stored.find(text);
@@ -440,19 +441,19 @@ MDBto_MXBsheet::MonthlyMovements MDBto_MXBsheet::ReadMonthlyMovements() {
             found = stored.emplace(std::move(text), sums).first;
         }
         Sums& sums = *found->second;
-        const int month = month_of(query_.field(std::size_t{1}));
+        const int month = month_of(query.field(std::size_t{1}));
         if (month == 0) {
             ++sums.other_lines;
             continue;
         }
         Month& sum = sums.months[month - 1];
         ++sum.lines;
-        const jet::Value credit = query_.field(std::size_t{2});
+        const jet::Value credit = query.field(std::size_t{2});
         if (credit.is_null()) continue;
         ++sum.credits;
         sum.sum += credit.as_float();
     }
-    query_.close();
+    query.close();
     MonthlyMovements movements;
     for (const auto& [code, sums] : codes) {
         auto& months = movements[code];
@@ -463,8 +464,29 @@ MDBto_MXBsheet::MonthlyMovements MDBto_MXBsheet::ReadMonthlyMovements() {
     return movements;
 }
 
+void MDBto_MXBsheet::ReadMonthlyMovementsAhead() {
+    if (movements_ || movements_ahead_.valid()) return;
+    try {
+        movements_ahead_ = std::async(std::launch::async, [text = query_.connection().connection_string()] {
+            jet::Connection connection;
+            connection.open(text);
+            jet::Query query(connection);
+            return ReadMonthlyMovements(query);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the first monthly paper reads them itself.
+    }
+}
+
 void MDBto_MXBsheet::OpenMonthlyData() {
-    if (!movements_) movements_ = ReadMonthlyMovements();
+    if (!movements_ && movements_ahead_.valid()) {
+        try {
+            movements_ = movements_ahead_.get();
+        } catch (const std::exception&) {
+            // Read again below, on the run's own connection.
+        }
+    }
+    if (!movements_) movements_ = ReadMonthlyMovements(query_);
     // The rows of a join of DG7 with a贷方分月 on the code, in the same
     // order: every row with a code meets exactly one row of the query,
     // whose months Fill takes from movements_.

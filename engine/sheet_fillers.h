@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -128,12 +129,15 @@ public:
     void OpenMonthlyData();
     void FillSheet() override;
     static AccountColumns MapHeaders(xl::Worksheet& sheet, int header_row, int column_count);
+    // Starts reading the monthly movements on a connection of its own, while
+    // the run goes on with other papers; the first monthly paper takes them.
+    void ReadMonthlyMovementsAhead();
 
 private:
     // The credit movement of each month by code (JetKey), as the saved
     // query a贷方分月 gives it.
     using MonthlyMovements = std::unordered_map<std::string, std::array<jet::Value, 12>>;
-    MonthlyMovements ReadMonthlyMovements();
+    static MonthlyMovements ReadMonthlyMovements(jet::Query& query);
     // Takes the paper's accounts; monthly: only those with a code, as the
     // join with the monthly movements finds them.
     void Open(bool monthly);
@@ -146,6 +150,7 @@ private:
     // Read at the first monthly paper of the run: the saved query sums the
     // whole voucher table, the same for every paper.
     std::optional<MonthlyMovements> movements_;
+    std::future<MonthlyMovements> movements_ahead_;
 };
 
 // The voucher-check sheet 检查情况表: the paper's sampled voucher lines.
