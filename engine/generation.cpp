@@ -161,6 +161,10 @@ bool GenerationRun::Paper(const std::string& name, const std::string& direction,
     return written;
 }
 
+void GenerationRun::ReadMonthsAhead() {
+    if (has_vouchers_) detail_.ReadMonthlyMovementsAhead();
+}
+
 xl::Workbook* GenerationRun::OpenTemplate(const std::string& name) {
     const fs::path file = text::join_path(project_.mbPATH, name);
     std::error_code ec;
@@ -204,6 +208,7 @@ void GenerationRun::Fill(Filler kind, bool monthly) {
     if (kind == Filler::detail) OpenDetail(detail_, monthly && has_vouchers_);
     else filler(kind).OpenData();
     filler(kind).FillSheet();
+    query_.close();  // a read the filling did not walk to its end holds the database's snapshot
 }
 
 std::string GenerationRun::active_sheet_name() const {

@@ -52,6 +52,8 @@ public:
     // Generates one paper; monthly: its detail sheet has a column per
     // month. False (and told) when the paper was not written.
     bool Paper(const std::string& name, const std::string& direction, bool monthly);
+    // For a run with monthly papers: their months are read meanwhile.
+    void ReadMonthsAhead();
 
     bool has_vouchers() const { return has_vouchers_; }
 

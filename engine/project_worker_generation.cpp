@@ -4,6 +4,8 @@
 #include "text/text.h"
 #include "xl/xl.h"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
@@ -54,6 +56,8 @@ void DgHandle::GenerateAll() {
     update.exec_sql();
     const std::vector<PaperRow> papers = project_papers(connection_);
     GenerationRun run(project_, *ExcelApp, connection_, Generator::all);
+    if (std::any_of(papers.begin(), papers.end(), [](const PaperRow& paper) { return paper.monthly; }))
+        run.ReadMonthsAhead();
     for (const PaperRow& paper : papers) run.Paper(paper.name, paper.direction, paper.monthly);
 }
 

@@ -12,6 +12,7 @@
 #include <exception>
 #include <initializer_list>
 #include <span>
+#include <system_error>
 
 namespace engine {
 
@@ -193,6 +194,39 @@ void prepare(jet::Query& query, std::initializer_list<std::string_view> lines) {
 // A paper name as the statements compare it: trimmed, ASCII upper case.
 std::string paper_key(std::string_view paper) { return text::upper_ascii(text::trim(paper)); }
 
+// The accounts of every paper: the fields of the balance table's rows that
+// the statement's tail (from "from" on) selects, walked once.
+PaperAccounts read_paper_accounts(jet::Query& query, std::span<const std::string_view> fields,
+                                  std::initializer_list<std::string_view> tail,
+                                  const std::vector<std::pair<std::string_view, jet::Value>>& params = {}) {
+    std::string select = "select ";
+    for (std::string_view field : fields) select += std::string(field) + ", ";
+    prepare(query, {select + "UCASE(trim(对应底稿文件)) as 底稿键 "});
+    for (std::string_view line : tail) query.add(line);
+    for (const auto& [name, value] : params) query.set_param(name, value);
+    query.open_forward();
+    PaperAccounts accounts;
+    for (; !query.eof(); query.next()) {
+        const jet::Value paper = query.field(fields.size());
+        if (paper.is_null()) continue;  // equals no paper name
+        Account& account = accounts[paper.as_string()].emplace_back();
+        for (std::size_t i = 0; i < fields.size(); ++i) account.push_back(query.field(i));
+    }
+    query.close();
+    return accounts;
+}
+
+// An account read by field name, as a query's row is.
+struct AccountRow {
+    std::span<const std::string_view> fields;  // the names of values
+    const Account& values;
+
+    const jet::Value& field(std::string_view name) const {
+        const auto at = std::find(fields.begin(), fields.end(), name);
+        return values.at(std::size_t(at - fields.begin()));
+    }
+};
+
 // An account list's rows, inserted at once (each taking the format of the
 // row above them): a client has tens of thousands of sub-accounts, and each
 // insertion moves every row and formula below it. Rows a filling that
@@ -279,13 +313,20 @@ void MDBto_sheet::FillKeepingWhatWasWritten(const std::function<void()>& fill) {
 
 // --- MDBto_SDBsheet
 
+namespace {
+
+// The fields of an audited-figures sheet's account (kAuditedFields reads them).
+constexpr std::string_view kAuditedAccountFields[] = {"代码", "科目名称", "借贷方向", "期初", "贷方发生", "期末"};
+
+}  // namespace
+
 void MDBto_SDBsheet::OpenData() {
-    prepare(query_, {"select a.代码,a.科目名称,a.对应底稿文件 as 底稿名称,A.借贷方向,A.期初,A.借方发生,A.贷方发生,A.期末 ",
-                     " from DG7 A ", "where  a.xmid=:xmid  and a.is审定表=true",
-                     "and  UCASE(trim(a.对应底稿文件))=:dgmc ", "  order by a.代码"});
-    query_.set_param("xmid", text::trim(project_.xmid));
-    query_.set_param("dgmc", paper_key(paper_));
-    query_.open();
+    if (!accounts_)
+        accounts_ = read_paper_accounts(query_, kAuditedAccountFields,
+                                        {" from DG7 A ", "where  a.xmid=:xmid  and a.is审定表=true", "  order by a.代码"},
+                                        {{"xmid", text::trim(project_.xmid)}});
+    const auto found = accounts_->find(paper_key(paper_));
+    paper_accounts_ = found == accounts_->end() ? nullptr : &found->second;
 }
 
 AccountColumns MDBto_SDBsheet::MapHeaders(xl::Worksheet& sheet, int header_row, int column_count) {
@@ -293,8 +334,7 @@ AccountColumns MDBto_SDBsheet::MapHeaders(xl::Worksheet& sheet, int header_row, 
 }
 
 void MDBto_SDBsheet::FillSheet() {
-    if (!query_.active()) return;
-    if (query_.record_count() == 0) {
+    if (!paper_accounts_) {
         communit::ShowInfo(kNoMappingRows);
         return;
     }
@@ -307,20 +347,22 @@ void MDBto_SDBsheet::Fill() {
     if (h < 1) return;
     sheet.rows(h + 1).set_row_height(kRowHeight);
     const AccountColumns map = MapHeaders(sheet, h, LastUsedColumn(sheet));
-    const int last = h + 1 + int(query_.record_count());
+    const std::vector<Account>& accounts = *paper_accounts_;
+    const int last = h + 1 + int(accounts.size());
     const int adjustments[] = {map[A::期末调整借方], map[A::期末调整贷方], map[A::期末重分类借方], map[A::期末重分类贷方]};
     const auto formula = [&](A base, int row, std::string_view direction) {
         return pmqEXCEL::CellFormula(map[base], adjustments[0], adjustments[1], adjustments[2], adjustments[3], row,
                                      direction);
     };
     int r = h + 2;
-    AccountRows rows(sheet, r, int(query_.record_count()));
-    for (query_.first(); !query_.eof(); query_.next(), ++r) {
+    AccountRows rows(sheet, r, int(accounts.size()));
+    for (std::size_t i = 0; i < accounts.size(); ++i, ++r) {
+        const AccountRow account{kAuditedAccountFields, accounts[i]};
         rows.reach(r);
         sheet.rows(r).set_row_height(kRowHeight);
         sheet.rows(h + 1).set_row_height(0);
         if (map[A::科目名称] <= 0) continue;
-        write_fields<A, 27>(sheet, r, map, query_, kAuditedFields);
+        write_fields<A, 27>(sheet, r, map, account, kAuditedFields);
         if (map[A::审定期末数] > 0) {
             if (const auto f = formula(A::未审期末数, r, direction_))
                 sheet.cells(r, map[A::审定期末数]).set_formula(*f);
@@ -334,10 +376,10 @@ void MDBto_SDBsheet::Fill() {
         }
         if (map[A::审定发生] > 0) {
             // The movement follows the account's own side.
-            if (const auto f = formula(A::未审发生, r, text::trim(query_.as_string("借贷方向"))))
+            if (const auto f = formula(A::未审发生, r, text::trim(account.field("借贷方向").as_string())))
                 sheet.cells(r, map[A::审定发生]).set_formula(*f);
             else
-                NoteMissingDirection(text::trim(query_.as_string("代码")));
+                NoteMissingDirection(text::trim(account.field("代码").as_string()));
             if (r == last)
                 for (A column : kAuditedMovementTotals) WriteTotal(sheet, r, map[column], map[A::方向], h, true);
         }
@@ -353,16 +395,6 @@ namespace {
 // The fields of a detail sheet's account (kDetailFields reads them).
 constexpr std::string_view kAccountFields[] = {"代码", "长科目名", "借贷方向", "期初", "期末", "借方发生", "贷方发生"};
 
-// An account read by field name, as a query's row is.
-struct AccountRow {
-    const std::vector<jet::Value>& values;
-
-    const jet::Value& field(std::string_view name) const {
-        const auto* at = std::find(std::begin(kAccountFields), std::end(kAccountFields), name);
-        return values.at(std::size_t(at - std::begin(kAccountFields)));
-    }
-};
-
 // The month (1 to 12) a voucher line counts in, or 0.
 int month_of(const jet::Value& month) {
     if (month.kind() != jet::Value::Kind::Integer && month.kind() != jet::Value::Kind::Float) return 0;
@@ -372,76 +404,104 @@ int month_of(const jet::Value& month) {
 
 }  // namespace
 
-MDBto_MXBsheet::MonthlyMovements MDBto_MXBsheet::ReadMonthlyMovements() {
+MDBto_MXBsheet::MonthlyMovements MDBto_MXBsheet::ReadMonthlyMovements(jet::Query& query) {
     // What the saved query a贷方分月 gives for each trial-balance code (it
     // joins on the trimmed codes, letter case aside): per code of the
     // voucher lines, Sum(IIf(月份=m, 贷方, 0)) for each month m, summed in the
     // table's order (the query's grouping keeps it). That sum is null only
     // when every line of the code is of month m without a credit. One pass
     // over the table instead of the query's sorting of it.
-    struct Sums {
+    struct Month {  // all that a line of the month touches
         long long lines = 0;
-        std::array<long long, 12> month_lines{};
-        std::array<long long, 12> credits{};
-        std::array<double, 12> sum{};
+        long long credits = 0;
+        double sum = 0;
+    };
+    struct Sums {
+        std::array<Month, 12> months{};
+        long long other_lines = 0;  // of no month 1 to 12
+
+        long long lines() const {
+            long long all = other_lines;
+            for (const Month& month : months) all += month.lines;
+            return all;
+        }
     };
     std::unordered_map<std::string, Sums> codes;
-    prepare(query_, {"select 科目编码, 月份, 贷方 from 凭证表"});
-    query_.open();
-    for (; !query_.eof(); query_.next()) {
-        const jet::Value code = query_.field(std::size_t{0});
+    // The codes as stored mostly are their keys already: each is keyed once.
+    std::unordered_map<std::string, Sums*> stored;
+    prepare(query, {"select 科目编码, 月份, 贷方 from 凭证表"});
+    query.open_forward();
+    for (; !query.eof(); query.next()) {
+        const jet::Value code = query.field(std::size_t{0});
         if (code.is_null()) continue;  // joins no row
-        Sums& sums = codes[communit::JetKey(code.as_string())];
-        ++sums.lines;
-        const int month = month_of(query_.field(std::size_t{1}));
-        if (month == 0) continue;
-        ++sums.month_lines[month - 1];
-        const jet::Value credit = query_.field(std::size_t{2});
+        std::string text = code.as_string();
+        auto found = stored.find(text);
+        if (found == stored.end()) {
+            Sums* sums = &codes[communit::JetKey(text)];
+            found = stored.emplace(std::move(text), sums).first;
+        }
+        Sums& sums = *found->second;
+        const int month = month_of(query.field(std::size_t{1}));
+        if (month == 0) {
+            ++sums.other_lines;
+            continue;
+        }
+        Month& sum = sums.months[month - 1];
+        ++sum.lines;
+        const jet::Value credit = query.field(std::size_t{2});
         if (credit.is_null()) continue;
-        ++sums.credits[month - 1];
-        sums.sum[month - 1] += credit.as_float();
+        ++sum.credits;
+        sum.sum += credit.as_float();
     }
-    query_.close();
+    query.close();
     MonthlyMovements movements;
     for (const auto& [code, sums] : codes) {
         auto& months = movements[code];
+        const long long lines = sums.lines();
         for (std::size_t m = 0; m < months.size(); ++m)
-            if (sums.credits[m] > 0 || sums.month_lines[m] < sums.lines) months[m] = sums.sum[m];
+            if (sums.months[m].credits > 0 || sums.months[m].lines < lines) months[m] = sums.months[m].sum;
     }
     return movements;
 }
 
+void MDBto_MXBsheet::ReadMonthlyMovementsAhead() {
+    if (movements_ || movements_ahead_.valid()) return;
+    try {
+        movements_ahead_ = std::async(std::launch::async, [text = query_.connection().connection_string()] {
+            jet::Connection connection;
+            connection.open(text);
+            jet::Query query(connection);
+            return ReadMonthlyMovements(query);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the first monthly paper reads them itself.
+    }
+}
+
 void MDBto_MXBsheet::OpenMonthlyData() {
-    if (!movements_) movements_ = ReadMonthlyMovements();
+    if (!movements_ && movements_ahead_.valid()) {
+        try {
+            movements_ = movements_ahead_.get();
+        } catch (const std::exception&) {
+            // Read again below, on the run's own connection.
+        }
+    }
+    if (!movements_) movements_ = ReadMonthlyMovements(query_);
     // The rows of a join of DG7 with a贷方分月 on the code, in the same
     // order: every row with a code meets exactly one row of the query,
     // whose months Fill takes from movements_.
     Open(true);
 }
 
-MDBto_MXBsheet::PaperAccounts MDBto_MXBsheet::ReadAccounts() {
-    std::string fields;
-    for (std::string_view field : kAccountFields) fields += std::string(field) + ", ";
-    prepare(query_, {"select " + fields + "UCASE(trim(对应底稿文件)) as 底稿键 from DG7 ",
-                     " where ((not 长科目名 is null) and  (trim(长科目名)<>\"\"))  "});
-    query_.open();
-    PaperAccounts accounts;
-    for (; !query_.eof(); query_.next()) {
-        const jet::Value paper = query_.field(std::size(kAccountFields));
-        if (paper.is_null()) continue;  // equals no paper name
-        Account& account = accounts[paper.as_string()].emplace_back();
-        for (std::size_t i = 0; i < std::size(kAccountFields); ++i) account.push_back(query_.field(i));
-    }
-    query_.close();
-    return accounts;
-}
-
 void MDBto_MXBsheet::Open(bool monthly) {
-    if (!accounts_) accounts_ = ReadAccounts();
+    if (!accounts_)
+        accounts_ = read_paper_accounts(query_, kAccountFields,
+                                        {"from DG7 ", " where ((not 长科目名 is null) and  (trim(长科目名)<>\"\"))  "});
     paper_accounts_.clear();
     if (const auto found = accounts_->find(paper_key(paper_)); found != accounts_->end())
         for (const Account& account : found->second)
-            if (!monthly || !AccountRow{account}.field("代码").is_null()) paper_accounts_.push_back(&account);
+            if (!monthly || !AccountRow{kAccountFields, account}.field("代码").is_null())
+                paper_accounts_.push_back(&account);
     monthly_ = monthly;
 }
 
@@ -464,7 +524,7 @@ void MDBto_MXBsheet::Fill() {
     int r = h + 2;
     AccountRows rows(sheet, r, int(paper_accounts_.size()));
     for (std::size_t i = 0; i < paper_accounts_.size(); ++i, ++r) {
-        const AccountRow account{*paper_accounts_[i]};
+        const AccountRow account{kAccountFields, *paper_accounts_[i]};
         rows.reach(r);
         sheet.rows(r).set_row_height(kRowHeight);
         write_fields<A, 27>(sheet, r, map, account, kDetailFields);
@@ -500,8 +560,7 @@ void MDBto_checksheet::OpenLines(std::initializer_list<std::string_view> lines, 
     prepare(query_, lines);
     query_.set_param("dgcode", code);
     for (const auto& [name, value] : more) query_.set_param(name, value);
-    query_.open();
-    query_.first();
+    query_.open_forward();
 }
 
 // In the table's order (the paper-code index orders by more than the code).
@@ -576,24 +635,21 @@ namespace {
 constexpr int kCutoffLines = 15;  // the statement's TOP
 
 // The year and month from which on the paper has kCutoffLines lines or
-// more, latest first. None when it has fewer, or when a year or month is
-// not a whole number (the statement then reads every line).
+// more: those of its kCutoffLines-th latest line, found on the code index
+// without going through the others. None when it has fewer, or when one of
+// those lines has a year or month that is not a whole number (the statement
+// then reads every line).
 std::optional<std::pair<long long, long long>> first_latest_month(jet::Query& query, const std::string& code) {
-    prepare(query, {"select 年份, 月份, count(*) as 行数 from 凭证表 a", "WHERE   A.DGCODE=trim(:dgcode)",
-                    " group by a.年份, a.月份"});
+    prepare(query, {"select 年份, 月份 from 凭证表 a", "WHERE   A.DGCODE=trim(:dgcode)",
+                    " order by a.年份 desc, a.月份 desc"});
     query.set_param("dgcode", code);
-    query.open();
-    std::vector<std::array<long long, 3>> months;  // year, month, lines
-    for (; !query.eof(); query.next()) {
+    query.open_forward();
+    for (int line = 1;; ++line, query.next()) {
+        if (query.eof()) return std::nullopt;
         const jet::Value year = query.field("年份"), month = query.field("月份");
         if (year.kind() != jet::Value::Kind::Integer || month.kind() != jet::Value::Kind::Integer) return std::nullopt;
-        months.push_back({year.as_integer(), month.as_integer(), query.as_integer("行数")});
+        if (line == kCutoffLines) return std::pair(year.as_integer(), month.as_integer());
     }
-    std::sort(months.begin(), months.end(), std::greater<>());
-    long long lines = 0;
-    for (const auto& [year, month, count] : months)
-        if ((lines += count) >= kCutoffLines) return std::pair(year, month);
-    return std::nullopt;
 }
 
 // A voucher number in natural order: the text before its first digit,
@@ -651,16 +707,18 @@ void MDBto_cuteoffsheet::OpenData() {
     // paper list), so the code column is compared as it stands and its
     // index finds the paper's lines. A line of a month before the latest
     // fifteen lines' months ranks below all of them: only those months are
-    // read (the index holds year and month too). Within a month the latest
-    // day ranks first, then the voucher number, ranked here as the database
-    // cannot order "记-0047" naturally; the lines then come in that order.
+    // read (the index holds year and month too): the later years, then the
+    // year's later months, each a stretch of the index. Within a month the
+    // latest day ranks first, then the voucher number, ranked here as the
+    // database cannot order "记-0047" naturally; the lines then come in that
+    // order.
     const std::string code = PaperCode();
-    const auto since = first_latest_month(query_, code);
-    std::vector<std::pair<std::string_view, jet::Value>> months;
-    if (since) months = {{"year", since->first}, {"month", since->second}};
-    OpenLines({"select id, 年份, 月份, 日期, 凭证编号 from 凭证表 a", "WHERE   A.DGCODE=trim(:dgcode)",
-               since ? " and a.年份>=:year and (a.年份>:year or a.月份>=:month)" : ""},
-              code, months);
+    constexpr std::string_view kLines = "select id, 年份, 月份, 日期, 凭证编号 from 凭证表 a WHERE A.DGCODE=trim(:dgcode)";
+    if (const auto since = first_latest_month(query_, code))
+        OpenLines({kLines, " and a.年份>:year union all", kLines, " and a.年份=:year and a.月份>=:month"}, code,
+                  {{"year", since->first}, {"month", since->second}});
+    else
+        OpenLines({kLines}, code);
     std::vector<CutoffLine> lines;
     for (; !query_.eof(); query_.next())
         lines.push_back({query_.as_float("年份"), query_.as_float("月份"), query_.as_float("日期"),

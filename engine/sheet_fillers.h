@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -57,6 +58,12 @@ using AccountColumns = SlotColumns<AccountColumn, 27>;
 // The keywords of the voucher-check and cut-off sheets.
 enum class VoucherColumn { 记账时间, 凭证种类, 凭证编号, 业务说明, 科目名称, 对方科目名称, 借方发生额, 贷方发生额 };
 using VoucherColumns = SlotColumns<VoucherColumn, 8>;
+
+// Accounts of the balance table by paper (the paper name as the statements
+// compare it), in a statement's order; each account's fields as the
+// filler's statement names them.
+using Account = std::vector<jet::Value>;
+using PaperAccounts = std::unordered_map<std::string, std::vector<Account>>;
 
 class MDBto_sheet : public IMDBtoSheet {
 public:
@@ -107,6 +114,10 @@ public:
 
 private:
     void Fill();
+    // Read at the first audited-figures sheet of the run: a statement per
+    // paper scanned the whole balance table each time.
+    std::optional<PaperAccounts> accounts_;
+    const std::vector<Account>* paper_accounts_ = nullptr;  // null: the paper has none
 };
 
 // The detail sheet 明细表 / 账项明细表: the paper's leaf accounts, with the
@@ -118,19 +129,15 @@ public:
     void OpenMonthlyData();
     void FillSheet() override;
     static AccountColumns MapHeaders(xl::Worksheet& sheet, int header_row, int column_count);
+    // Starts reading the monthly movements on a connection of its own, while
+    // the run goes on with other papers; the first monthly paper takes them.
+    void ReadMonthlyMovementsAhead();
 
 private:
     // The credit movement of each month by code (JetKey), as the saved
     // query a贷方分月 gives it.
     using MonthlyMovements = std::unordered_map<std::string, std::array<jet::Value, 12>>;
-    MonthlyMovements ReadMonthlyMovements();
-    // The leaf accounts of every paper, by the paper name as the statements
-    // compare it, in the balance table's order; each account's fields as
-    // the detail statement names them (kAccountFields).
-    using Account = std::vector<jet::Value>;
-    using PaperAccounts = std::unordered_map<std::string, std::vector<Account>>;
-    PaperAccounts ReadAccounts();
-
+    static MonthlyMovements ReadMonthlyMovements(jet::Query& query);
     // Takes the paper's accounts; monthly: only those with a code, as the
     // join with the monthly movements finds them.
     void Open(bool monthly);
@@ -143,6 +150,7 @@ private:
     // Read at the first monthly paper of the run: the saved query sums the
     // whole voucher table, the same for every paper.
     std::optional<MonthlyMovements> movements_;
+    std::future<MonthlyMovements> movements_ahead_;
 };
 
 // The voucher-check sheet 检查情况表: the paper's sampled voucher lines.
@@ -159,7 +167,7 @@ protected:
     // project's template set, or "BBB", which no voucher line carries.
     std::string PaperCode();
     // Opens the statement's lines for the voucher code (:dgcode), with
-    // more parameters when the statement has them.
+    // more parameters when the statement has them, for one walk forward.
     void OpenLines(std::initializer_list<std::string_view> lines, const std::string& code,
                    const std::vector<std::pair<std::string_view, jet::Value>>& more = {});
     // Writes the query's lines under the header row; with need_name, a

@@ -31,19 +31,18 @@ def movements():  # every voucher line's code, month and credit, once
     db.execute("select count(科目编码), sum(length(科目编码)), sum(月份), sum(贷方) from 凭证表").fetchall()
 
 
-def cutoff():  # per paper: its lines by month on the code index, then the lines of the latest months
+def cutoff():  # per paper: its 15 latest lines' months on the code index, then the lines of those months
     for code in codes:
-        months = sorted(db.execute("select 年份, 月份, count(*) from 凭证表 where dgcode=? group by 1, 2",
-                                   (code,)).fetchall(), reverse=True)
-        lines, since = 0, None
-        for year, month, count in months:
-            lines += count
-            if lines >= 15:
-                since = (year, month)
-                break
-        if since:
-            db.execute("select count(id), sum(length(凭证编号)), sum(日期) from 凭证表 where dgcode=? and 年份>=? "
-                       "and (年份>? or 月份>=?)", (code, since[0], since[0], since[1])).fetchall()
+        latest = db.execute("select 年份, 月份 from 凭证表 where dgcode=? order by 年份 collate nocase desc, "
+                            "月份 collate nocase desc limit 15", (code,)).fetchall()
+        if len(latest) == 15:
+            year, month = latest[-1]
+            # Later years, then the later months of the year: each a stretch of the index (whose collation
+            # the comparisons take, or it would not serve them).
+            db.execute("select count(id), sum(length(凭证编号)), sum(日期) from 凭证表 where dgcode=? and "
+                       "年份>? collate nocase", (code, year)).fetchall()
+            db.execute("select count(id), sum(length(凭证编号)), sum(日期) from 凭证表 where dgcode=? and "
+                       "年份=? collate nocase and 月份>=? collate nocase", (code, year, month)).fetchall()
         else:
             db.execute("select count(id), sum(length(凭证编号)), sum(日期) from 凭证表 where dgcode=?",
                        (code,)).fetchall()

@@ -215,7 +215,9 @@ private:
 // --- Query ---------------------------------------------------------------
 
 // Statement text in lines, run or opened. An opened select is a static
-// snapshot: changes made after Open do not show in its rows.
+// snapshot: changes made after Open do not show in its rows. A select
+// opened forward is read from the database as next() walks it, once from
+// first to last, and keeps no rows: for large results walked once.
 class Query : public FieldShorthands<Query> {
 public:
     explicit Query(Connection connection);
@@ -245,6 +247,12 @@ public:
     long long exec_sql();
     // Runs a select and keeps its rows.
     void open();
+    // Runs a select forward only: on its first row (or eof), each next()
+    // reads the following one, and an error of the database is raised by
+    // the next() that meets it. The statement holds the connection's read
+    // until eof or close. There first() is an Error once next() was called,
+    // and record_count() always is.
+    void open_forward();
     bool active() const;
 
     void first();
@@ -262,6 +270,8 @@ public:
 
 private:
     struct Rows;
+    struct Cursor;
+    const std::vector<FieldInfo>& open_fields() const;  // Error when not open
     Connection connection_;
     std::vector<std::string> lines_;
     bool param_check_ = true;
@@ -270,6 +280,7 @@ private:
     // by row sets its parameters again and again).
     mutable std::optional<std::vector<std::string>> parameter_names_;
     std::unique_ptr<Rows> rows_;
+    std::unique_ptr<Cursor> cursor_;  // instead of rows_ when opened forward
     std::size_t pos_ = 0;
 };
 

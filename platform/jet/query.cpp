@@ -1,5 +1,6 @@
 // Query: statement text in lines, :name parameters, and an opened select
-// kept as a static snapshot (rows packed tightly: a million-row read fits).
+// kept as a static snapshot (rows packed tightly: a million-row read fits)
+// or read forward from the statement.
 
 #include <algorithm>
 #include <cstring>
@@ -69,6 +70,25 @@ struct Query::Rows {
     }
 };
 
+// The statement itself, on its current row; dropped (and so reset, ending
+// its read) past the last row or at an error.
+struct Query::Cursor {
+    std::vector<FieldInfo> fields;
+    std::unique_ptr<Statement> statement;
+    bool moved = false;
+
+    void step() {
+        bool row = false;
+        try {
+            row = statement->step();
+        } catch (const Error&) {
+            statement.reset();
+            throw;
+        }
+        if (!row) statement.reset();
+    }
+};
+
 namespace {
 
 // The field of a result column: kind and size from the declared type of the
@@ -83,6 +103,12 @@ FieldInfo result_field(sqlite3* db, sqlite3_stmt* st, int i) {
     return field_info(sqlite3_column_name(st, i), decl ? decl : "", autoinc != 0);
 }
 
+std::vector<FieldInfo> result_fields(sqlite3* db, sqlite3_stmt* st) {
+    std::vector<FieldInfo> fields;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) fields.push_back(result_field(db, st, i));
+    return fields;
+}
+
 }  // namespace
 
 Query::Query(Connection connection) : connection_(std::move(connection)) {}
@@ -92,6 +118,7 @@ Query& Query::operator=(Query&&) noexcept = default;
 
 void Query::close() {
     rows_.reset();
+    cursor_.reset();
     pos_ = 0;
 }
 
@@ -141,55 +168,81 @@ namespace {
 
 // Prepares the statement and binds the parameters that the translation
 // names (unset ones stay null, as an unset parameter reads).
-void bind_all(Statement& st, const Translation& t, const std::vector<std::pair<std::string, Value>>& params) {
-    for (std::size_t i = 0; i < t.params.size(); ++i)
+std::unique_ptr<Statement> prepared(Connection& connection, const std::string& text, bool param_check,
+                                    const std::vector<std::pair<std::string, Value>>& params) {
+    auto t = translate_cached(text, param_check);
+    auto st = std::make_unique<Statement>(*connection.state(), t->sql, text);
+    for (std::size_t i = 0; i < t->params.size(); ++i)
         for (const auto& [n, v] : params)
-            if (text::iequals(n, t.params[i])) st.bind(static_cast<int>(i) + 1, v);
+            if (text::iequals(n, t->params[i])) st->bind(static_cast<int>(i) + 1, v);
+    return st;
 }
 
 }  // namespace
 
 long long Query::exec_sql() {
     close();
-    std::string text = sql();
-    auto t = translate_cached(text, param_check_);
-    Statement st(*connection_.state(), t->sql, text);
-    bind_all(st, *t, params_);
-    return st.run();
+    return prepared(connection_, sql(), param_check_, params_)->run();
 }
 
 void Query::open() {
     close();
-    std::string text = sql();
-    auto t = translate_cached(text, param_check_);
-    Statement st(*connection_.state(), t->sql, text);
-    bind_all(st, *t, params_);
+    std::unique_ptr<Statement> st = prepared(connection_, sql(), param_check_, params_);
     auto rows = std::make_unique<Rows>();
-    sqlite3* db = connection_.state()->db;
-    int n = sqlite3_column_count(st.get());
-    for (int i = 0; i < n; ++i) {
-        rows->fields.push_back(result_field(db, st.get(), i));
-    }
-    while (st.step()) {
-        for (int i = 0; i < n; ++i) rows->add(st.get(), i, rows->fields[static_cast<std::size_t>(i)].kind);
+    rows->fields = result_fields(connection_.state()->db, st->get());
+    const int n = static_cast<int>(rows->fields.size());
+    while (st->step()) {
+        for (int i = 0; i < n; ++i) rows->add(st->get(), i, rows->fields[static_cast<std::size_t>(i)].kind);
         ++rows->count;
     }
     rows_ = std::move(rows);
     pos_ = 0;
 }
 
-bool Query::active() const { return rows_ != nullptr; }
-void Query::first() { pos_ = 0; }
-void Query::next() {
-    if (rows_ && pos_ < rows_->count) ++pos_;
+void Query::open_forward() {
+    close();
+    auto cursor = std::make_unique<Cursor>();
+    cursor->statement = prepared(connection_, sql(), param_check_, params_);
+    cursor->fields = result_fields(connection_.state()->db, cursor->statement->get());
+    cursor->step();
+    cursor_ = std::move(cursor);
 }
-bool Query::eof() const { return !rows_ || pos_ >= rows_->count; }
-std::size_t Query::record_count() const { return rows_ ? rows_->count : 0; }
+
+bool Query::active() const { return rows_ || cursor_; }
+
+void Query::first() {
+    if (cursor_ && cursor_->moved) throw Error("a query opened forward cannot go back to its first row", sql());
+    pos_ = 0;
+}
+
+void Query::next() {
+    if (cursor_) {
+        cursor_->moved = true;
+        if (cursor_->statement) cursor_->step();
+    } else if (rows_ && pos_ < rows_->count) {
+        ++pos_;
+    }
+}
+
+bool Query::eof() const {
+    if (cursor_) return !cursor_->statement;
+    return !rows_ || pos_ >= rows_->count;
+}
+
+std::size_t Query::record_count() const {
+    if (cursor_) throw Error("a query opened forward has no record count", sql());
+    return rows_ ? rows_->count : 0;
+}
+
+const std::vector<FieldInfo>& Query::open_fields() const {
+    if (cursor_) return cursor_->fields;
+    if (!rows_) throw Error("the query is not open", sql());
+    return rows_->fields;
+}
 
 Value Query::field(std::string_view name) const {
-    if (!rows_) throw Error("the query is not open", sql());
     // Names are mostly written as the table has them: try that first.
-    const auto& fields = rows_->fields;
+    const auto& fields = open_fields();
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i].name == name) return field(i);
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -199,16 +252,19 @@ Value Query::field(std::string_view name) const {
 
 // Past the last row (or with no rows) a field reads as null.
 Value Query::field(std::size_t index) const {
-    if (!rows_) throw Error("the query is not open", sql());
-    if (index >= rows_->fields.size()) throw Error("no field number " + std::to_string(index), sql());
-    return eof() ? Value() : rows_->get(pos_, index);
+    const auto& fields = open_fields();
+    if (index >= fields.size()) throw Error("no field number " + std::to_string(index), sql());
+    if (eof()) return {};
+    if (cursor_) return column_value(cursor_->statement->get(), static_cast<int>(index), fields[index].kind);
+    return rows_->get(pos_, index);
 }
 
-std::vector<FieldInfo> Query::fields() const { return rows_ ? rows_->fields : std::vector<FieldInfo>{}; }
+std::vector<FieldInfo> Query::fields() const { return active() ? open_fields() : std::vector<FieldInfo>{}; }
 
 bool Query::has_field_ci(std::string_view name) const {
-    return rows_ && std::any_of(rows_->fields.begin(), rows_->fields.end(),
-                                [&](const FieldInfo& f) { return text::iequals(f.name, name); });
+    if (!active()) return false;
+    const auto& fields = open_fields();
+    return std::any_of(fields.begin(), fields.end(), [&](const FieldInfo& f) { return text::iequals(f.name, name); });
 }
 
 bool query_has_field(const Query& query, std::string_view field) {

@@ -263,6 +263,27 @@ TEST_F(DetailSheet, EachMonthlyPaperOfARunGetsItsOwnAccountsMonths) {
     EXPECT_EQ(value("G8"), xl::Value::of_number(0));  // a month without lines
 }
 
+// Months read ahead, on a connection of their own while other papers are
+// generated, are those read at the paper; when that connection cannot be
+// had (the file renamed meanwhile), the paper reads them on its own.
+TEST_F(DetailSheet, MonthsReadAheadAreThoseReadAtThePaper) {
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "file renamed" : "read ahead");
+        if (renamed) std::filesystem::rename(home / "dg.mdb", home / "dg2.mdb");
+        engine::MDBto_MXBsheet filler(project, app, query);
+        filler.SetPaper(kPaper, "借");
+        filler.ReadMonthlyMovementsAhead();
+        app.workbooks().add();
+        lay_out(detail_keywords());
+        filler.OpenMonthlyData();
+        filler.FillSheet();
+        EXPECT_THAT(column_texts(1, 8, 9), ElementsAre("1122.01", "1122.02"));
+        EXPECT_EQ(value("G8"), xl::Value::of_number(30));  // 1月
+        EXPECT_EQ(value("Q8"), xl::Value::of_number(20));  // 11月
+        EXPECT_EQ(value("R9"), xl::Value::of_number(5));   // 12月
+    }
+}
+
 // A paper's accounts are found by its name trimmed and in any letter case,
 // in the table's order among other papers' accounts; an account without a
 // code meets no month and is listed only when opened without months.

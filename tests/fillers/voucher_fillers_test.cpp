@@ -149,6 +149,35 @@ TEST_F(VoucherSheet, TheCutOffTestOrdersByYearMonthAndNumberAsNumbers) {
     EXPECT_THAT(summaries(), ElementsAreArray(expected));
 }
 
+// The fifteen latest lines reach back over a year's end into October: the
+// later year, November and October's latest line, never the months before.
+TEST_F(VoucherSheet, TheCutOffTestReachesBackOverTheYearsEnd) {
+    for (int n = 1; n <= 5; ++n) line("ZB", 2012, 12, std::to_string(n), false, "前年12月" + std::to_string(n) + "号");
+    for (int n = 1; n <= 3; ++n) line("ZB", 2013, 10, std::to_string(n), false, "10月" + std::to_string(n) + "号");
+    for (int n = 1; n <= 10; ++n) line("ZB", 2013, 11, std::to_string(n), false, "11月" + std::to_string(n) + "号");
+    for (int n = 1; n <= 4; ++n) line("ZB", 2014, 1, std::to_string(n), false, "1月" + std::to_string(n) + "号");
+    lay_out(kKeywords);
+    fill<engine::MDBto_cuteoffsheet>();
+    std::vector<std::string> expected;
+    for (int n = 4; n >= 1; --n) expected.push_back("1月" + std::to_string(n) + "号");
+    for (int n = 10; n >= 1; --n) expected.push_back("11月" + std::to_string(n) + "号");
+    expected.push_back("10月3号");
+    EXPECT_THAT(summaries(), ElementsAreArray(expected));
+}
+
+// A year that is no number (text the import let through) ranks as year 0:
+// the paper's lines are all read and ranked, and that line comes last, here
+// sixteenth and so not written, though its voucher number is the highest.
+TEST_F(VoucherSheet, TheCutOffTestRanksALineWithoutAYearNumberLast) {
+    for (int n = 1; n <= 16; ++n) line("ZB", 2013, 12, std::to_string(n), false, "12月" + std::to_string(n) + "号");
+    sql({"update 凭证表 set 年份='无' where 凭证编号='16'"});
+    lay_out(kKeywords);
+    fill<engine::MDBto_cuteoffsheet>();
+    std::vector<std::string> expected;
+    for (int n = 15; n >= 1; --n) expected.push_back("12月" + std::to_string(n) + "号");
+    EXPECT_THAT(summaries(), ElementsAreArray(expected));
+}
+
 TEST_F(VoucherSheet, TheCutOffTestKeepsTheLinesThatTieWithTheFifteenth) {
     for (int n = 1; n <= 14; ++n) line("ZB", 2013, 12, std::to_string(100 + n), false, "单行" + std::to_string(n));
     for (int i = 1; i <= 3; ++i) line("ZB", 2013, 12, "100", false, "并列" + std::to_string(i));

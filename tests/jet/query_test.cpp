@@ -113,6 +113,125 @@ TEST_F(QueryTest, AnOpenedSelectIsASnapshot) {
     EXPECT_EQ(q.as_integer("kmlen"), 4);
 }
 
+// --- Reading forward
+
+const char* kind_name(jet::Value::Kind kind) {
+    switch (kind) {
+    case jet::Value::Kind::Null: return "null";
+    case jet::Value::Kind::Integer: return "integer";
+    case jet::Value::Kind::Float: return "float";
+    case jet::Value::Kind::Text: return "text";
+    case jet::Value::Kind::Date: return "date";
+    case jet::Value::Kind::Boolean: return "boolean";
+    }
+    return "?";
+}
+
+// Every row of a select, each field as "kind value", joined by "|".
+std::vector<std::string> typed_rows(jet::Connection& db, std::string_view sql, bool forward) {
+    jet::Query q(db);
+    q.add(sql);
+    forward ? q.open_forward() : q.open();
+    std::vector<std::string> out;
+    for (q.first(); !q.eof(); q.next()) {
+        std::string line;
+        for (std::size_t i = 0; i < q.fields().size(); ++i)
+            line += std::string(i ? "|" : "") + kind_name(q.field(i).kind()) + " " + q.field(i).as_string();
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST_F(QueryTest, ReadForwardGivesTheRowsAndKindsOfTheSnapshot) {
+    db.execute("update 底稿单位 set startrq=#2013-06-30#, ISBUSY=true, 审计费=1200.5, 备注='说明' where xmid='0001'");
+    struct Case {
+        std::string_view sql;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"select xmid, kmlen, startrq, ISBUSY, 审计费, 备注 from 底稿单位",
+         {"text 0001|integer 4|date 2013-06-30|boolean True|float 1200.5|text 说明",
+          "text 0002|null |null |boolean False|null |null "}},
+        {"select * from 底稿单位 where xmid='9999'", {}},
+        {"select count(*) as n, max(金额) as m from 现金流量表项目", {"integer 2|float 0"}},
+        {"select xmmc & '!' as t from 底稿单位 order by xmid desc", {"text 乙公司!", "text 甲公司!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(typed_rows(db, c.sql, true), c.rows);
+        EXPECT_EQ(typed_rows(db, c.sql, false), c.rows);
+    }
+}
+
+TEST_F(QueryTest, ReadForwardReadsFieldsByNameAndNullPastTheEnd) {
+    jet::Query q(db);
+    q.add("select xmid, xmmc from 底稿单位 where xmid=:id");
+    q.set_param("id", "0002");
+    q.open_forward();
+    EXPECT_TRUE(q.active());
+    EXPECT_TRUE(q.has_field_ci("XMMC"));
+    EXPECT_EQ(q.as_string("XMMC"), "乙公司");
+    EXPECT_THROW(q.field("nosuch"), jet::Error);
+    q.next();
+    EXPECT_TRUE(q.eof());
+    EXPECT_TRUE(q.field("xmmc").is_null());
+    q.next();  // past the end stays there
+    EXPECT_TRUE(q.eof());
+}
+
+TEST_F(QueryTest, ReadForwardCannotGoBackNorCount) {
+    jet::Query q(db);
+    q.add("select xmid from 底稿单位");
+    q.open_forward();
+    EXPECT_THROW(q.record_count(), jet::Error);
+    q.first();  // still on the first row
+    EXPECT_EQ(q.as_string("xmid"), "0001");
+    q.next();
+    EXPECT_EQ(q.as_string("xmid"), "0002");
+    EXPECT_THROW(q.first(), jet::Error);
+    EXPECT_EQ(q.as_string("xmid"), "0002");
+}
+
+// The rows before a failing one are read; the failure comes with the step
+// that meets it and ends the read.
+TEST_F(QueryTest, ReadForwardRaisesAnErrorAtTheRowThatFails) {
+    db.execute("update 现金流量表项目 set 金额=2 where id=1");
+    db.execute("update 现金流量表项目 set 金额=-1 where id=2");
+    db.execute("insert into 现金流量表项目 (现金流量项目, 金额) values ('后', 1)");
+    jet::Query q(db);
+    q.add("select id, left(现金流量项目, 金额) as k from 现金流量表项目");
+    EXPECT_THROW(q.open(), jet::Error);
+    q.open_forward();
+    EXPECT_EQ(q.as_string("k"), "加:");
+    try {
+        q.next();
+        ADD_FAILURE() << "the second row reads";
+    } catch (const jet::Error& e) {
+        EXPECT_NE(e.message().find("mismatch"), std::string::npos) << e.message();
+    }
+    EXPECT_TRUE(q.eof());
+    db.execute("drop table 现金流量表项目");  // nothing reads it any more
+}
+
+// A pending read keeps its table from being dropped: closing early, or
+// reaching the end, ends it; opened again, the read starts anew.
+TEST_F(QueryTest, ReadForwardEndsItsReadAtCloseOrAtTheEnd) {
+    jet::Query q(db);
+    q.add("select xmid from 底稿单位");
+    q.open_forward();
+    EXPECT_THROW(db.execute("drop table 底稿单位"), jet::Error);
+    q.close();
+    EXPECT_FALSE(q.active());
+    EXPECT_TRUE(q.eof());
+    q.open_forward();
+    EXPECT_EQ(q.as_string("xmid"), "0001");
+    q.next();
+    q.next();
+    EXPECT_TRUE(q.eof());
+    db.execute("drop table 底稿单位");
+    EXPECT_THROW(q.open_forward(), jet::Error);
+}
+
 TEST_F(QueryTest, ExecSqlCountsTheRowsChanged) {
     jet::Query q(db);
     q.add("UPDATE  底稿单位 SET ISBUSY=FALSE");
