@@ -149,35 +149,26 @@ std::vector<std::string> paper_codes(const jet::Connection& connection) {
 // Every line of the project goes past once, in the table's order. A line
 // that carries a paper code takes the next random number of the
 // connection's source, as Rnd() in a query over those lines would give it,
-// and goes past its paper's draws. The lines are read a range of ids at a
-// time, so that only the lines still in a draw stay in memory, and in the
-// plainest form (no function of the database per line: the lines are many).
+// and goes past its paper's draws. The lines are read forward, so that only
+// the lines still in a draw stay in memory, and in the plainest form (no
+// function of the database per line: the lines are many).
 // Gives the ids of the lines marked before, in the table's order.
 std::vector<long long> draw_lines(jet::Connection& connection, jet::Query& query, const std::string& xmid,
                                   std::unordered_map<std::string, PaperDraws>& papers) {
-    constexpr long long kIdsAtOnce = 1 << 12;
-    prepare(query, {"select min(id) as low, max(id) as high from 凭证表"});
-    query.open();
-    const long long low = query.as_integer("low"), high = query.as_integer("high");
-    prepare(query, {"select id, DGCODE, 借方, 贷方, 抽凭标志 from 凭证表 where id>=:low and id<:high and xmid=:xmid"});
+    prepare(query, {"select id, DGCODE, 借方, 贷方, 抽凭标志 from 凭证表 where xmid=:xmid order by id"});
+    query.set_param("xmid", xmid);
+    query.open_forward();
     std::vector<long long> marked;
-    for (long long from = low; from <= high; from += kIdsAtOnce) {
-        os::busy_tick();
-        query.close();
-        query.set_param("low", from);
-        query.set_param("high", from + kIdsAtOnce);
-        query.set_param("xmid", xmid);
-        query.open();
-        for (; !query.eof(); query.next()) {
-            const long long id = query.field(std::size_t{0}).as_integer();
-            if (query.field(std::size_t{4}).as_boolean()) marked.push_back(id);
-            const std::string code = query.field(std::size_t{1}).as_string();
-            if (trimmed(code).empty()) continue;
-            const double draw = connection.random();
-            const auto paper = papers.find(paper_key(trimmed(code)));
-            if (paper == papers.end()) continue;
-            paper->second.add(id, draw, query.field(std::size_t{2}).as_float() + query.field(std::size_t{3}).as_float());
-        }
+    for (long long read = 0; !query.eof(); query.next()) {
+        if (++read % 4096 == 0) os::busy_tick();
+        const long long id = query.field(std::size_t{0}).as_integer();
+        if (query.field(std::size_t{4}).as_boolean()) marked.push_back(id);
+        const std::string code = query.field(std::size_t{1}).as_string();
+        if (trimmed(code).empty()) continue;
+        const double draw = connection.random();
+        const auto paper = papers.find(paper_key(trimmed(code)));
+        if (paper == papers.end()) continue;
+        paper->second.add(id, draw, query.field(std::size_t{2}).as_float() + query.field(std::size_t{3}).as_float());
     }
     query.close();
     return marked;
