@@ -19,6 +19,8 @@ constexpr std::size_t kBatchRows = 8192;
 // and an autonumber update each); past 32 nothing more is gained.
 constexpr std::size_t kRowsPerInsert = 64;
 
+constexpr std::string_view kRowSize = "an appended row needs one value per column";
+
 // Rows going into an empty table: its indexes are dropped and built again
 // once the rows are in (inside the transaction, so a dropped append leaves
 // them as they were). Building an index once is much cheaper than keeping
@@ -72,12 +74,14 @@ public:
         case Value::Kind::Boolean: cell.integer = value.as_integer(); break;
         case Value::Kind::Float:
         case Value::Kind::Date: cell.real = value.as_float(); break;
-        case Value::Kind::Text:
-            cell.size = static_cast<unsigned>(value.raw_text().size());
-            cell.offset = texts_.size();
-            texts_ += value.raw_text();
-            break;
+        case Value::Kind::Text: return add_text(value.raw_text());
         }
+        cells_.push_back(cell);
+    }
+    void add_text(std::string_view text) {
+        Cell cell{Value::Kind::Text, static_cast<unsigned>(text.size()), {}};
+        cell.offset = texts_.size();
+        texts_ += text;
         cells_.push_back(cell);
     }
     std::size_t values() const { return cells_.size(); }
@@ -140,6 +144,7 @@ struct Appender::State {
     // The caller fills one batch while the writing thread binds the other.
     Batch filling, sent;
     std::future<void> writing;  // sent, going in
+    std::size_t in_row = 0;     // values given of the row being given
 
     State(Connection c, std::string_view table_name, const std::vector<std::string>& names)
         : connection(c),
@@ -174,10 +179,14 @@ struct Appender::State {
         try {
             writing.get();
         } catch (...) {
-            insert.reset();
-            insert_one.reset();
+            end();
             throw;
         }
+    }
+    // The statements go back to the cache; no row can be added after.
+    void end() {
+        insert.reset();
+        insert_one.reset();
     }
 
     // Hands the filled rows to the writing thread once the batch before is
@@ -189,10 +198,22 @@ struct Appender::State {
         writing = std::async(std::launch::async, [this] { write(); });
     }
 
-    template <class Row>
-    void add(const Row& row) {
-        for (const Value& value : row) filling.add(value);
+    // The batch that takes the next value of the row being given.
+    Batch& next_value() {
+        if (in_row == columns) refuse_row();
+        ++in_row;
+        return filling;
+    }
+    void end_row() {
+        if (in_row != columns) refuse_row();
+        in_row = 0;
         if (filling.values() == kBatchRows * columns) send();
+    }
+    // Part of the row stands in the batch already: the append ends here.
+    [[noreturn]] void refuse_row() {
+        wait();
+        end();
+        throw Error(std::string(kRowSize), table);
     }
 };
 
@@ -210,29 +231,38 @@ Appender::~Appender() {
     } catch (const std::exception&) {
         // The append is dropped: its rows go with the transaction.
     }
-    state_->insert.reset();
-    state_->insert_one.reset();
+    state_->end();
 }
 
-void Appender::check_row(std::size_t size) const {
+Appender::State& Appender::open_state() const {
     if (!state_ || !state_->insert) throw Error("the append is finished", "append");
-    if (size != state_->columns) throw Error("an appended row needs one value per column", state_->table);
+    return *state_;
 }
 
+// A row of the wrong size is refused before any of it is taken: the append
+// goes on.
 void Appender::append(std::span<const Value> row) {
-    check_row(row.size());
-    state_->add(row);
-    ++rows_;
+    if (row.size() != open_state().columns) throw Error(std::string(kRowSize), state_->table);
+    for (const Value& value : row) put(value);
+    end_row();
 }
 
 void Appender::append(std::vector<Value>&& row) { append(std::span<const Value>(row)); }
 
+void Appender::put(const Value& value) { open_state().next_value().add(value); }
+
+void Appender::put_text(std::string_view text) { open_state().next_value().add_text(text); }
+
+void Appender::end_row() {
+    open_state().end_row();
+    ++rows_;
+}
+
 void Appender::finish() {
-    if (!state_ || !state_->insert) throw Error("the append is finished", "append");
+    if (open_state().in_row > 0) state_->refuse_row();
     if (state_->filling.values() > 0) state_->send();
     state_->wait();
-    state_->insert.reset();
-    state_->insert_one.reset();
+    state_->end();
     for (const std::string& create : state_->deferred_indexes)
         Statement(*state_->connection.state(), create, state_->table).run();
     state_->transaction.commit();
