@@ -13,8 +13,9 @@
 // The floor of the import's writes is measured too: the same voucher lines
 // copied by SQLite alone (INSERT ... SELECT from the imported project, in
 // one transaction through the write-ahead log with the large page cache as
-// the import writes, the index built afterwards), no workbook and no
-// binding. Besides the report, lines a script reads:
+// the import writes, the index built afterwards with the small cache the
+// import builds it with), no workbook and no binding. Besides the report,
+// lines a script reads:
 //   result<TAB>WHAT<TAB>GOAL<TAB>MEASURED<TAB>RATIO
 
 #include "../ledger_book.h"
@@ -158,8 +159,11 @@ double write_floor(const fs::path& imported, const fs::path& copy) {
     sql(db, "PRAGMA cache_size=-262144");
     sql(db, "DROP INDEX 凭证表底稿");
     sql(db, "INSERT INTO main.凭证表 (" + columns + ") SELECT " + columns + " FROM src.凭证表 ORDER BY id");
+    sql(db, "PRAGMA cache_spill=-262144");
+    sql(db, "PRAGMA cache_size=-2048");
     sql(db, "CREATE INDEX \"凭证表底稿\" ON \"凭证表\" (\"dgcode\" COLLATE NOCASE, \"年份\" COLLATE NOCASE, "
             "\"月份\" COLLATE NOCASE, \"抽凭标志\" COLLATE NOCASE)");
+    sql(db, "PRAGMA cache_size=-262144");
     sql(db, "COMMIT");
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     sqlite3_close(db);

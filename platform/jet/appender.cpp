@@ -46,6 +46,45 @@ std::vector<std::string> defer_indexes(Connection::State& state, std::string_vie
     return creates;
 }
 
+// The deferred indexes are built with a small page cache. SQLite sorts
+// the keys of a new index whole, in memory and on one thread, while they
+// fit in the page cache; past that it sorts pieces of them on its helper
+// threads and merges them, about twice as fast. The load's pages stay in
+// memory all the same: the cache may grow past its size up to the load's
+// before pages are written out to make room.
+class SortingCache {
+public:
+    explicit SortingCache(Connection::State& state) : db_(state.db), cache_(cache_size(state)) {
+        set("cache_spill", cache_);
+        set("cache_size", -kSortCacheKib);
+    }
+    // 1 is SQLite's own spill threshold: pages go out as soon as the cache
+    // is full.
+    ~SortingCache() {
+        set("cache_size", cache_);
+        set("cache_spill", 1);
+    }
+    SortingCache(const SortingCache&) = delete;
+    SortingCache& operator=(const SortingCache&) = delete;
+
+private:
+    // Pieces of 2 MB: smaller ones gain nothing more, and from some tens
+    // of megabytes the sort is back on one thread.
+    static constexpr int kSortCacheKib = 2048;
+    static int cache_size(Connection::State& state) {
+        Statement read(state, "PRAGMA cache_size", "cache_size");
+        read.step();
+        return sqlite3_column_int(read.get(), 0);
+    }
+    // A setting that does not take costs speed only.
+    void set(std::string_view pragma, int value) {
+        const std::string sql = "PRAGMA " + std::string(pragma) + "=" + std::to_string(value);
+        sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3* db_;
+    int cache_;
+};
+
 // "INSERT INTO table (columns) VALUES (?1, ...), ..." for the given rows.
 std::string insert_text(std::string_view table, const std::vector<std::string>& columns, std::size_t rows) {
     std::string names, marks;
@@ -263,8 +302,11 @@ void Appender::finish() {
     if (state_->filling.values() > 0) state_->send();
     state_->wait();
     state_->end();
-    for (const std::string& create : state_->deferred_indexes)
-        Statement(*state_->connection.state(), create, state_->table).run();
+    if (!state_->deferred_indexes.empty()) {
+        Connection::State& connection = *state_->connection.state();
+        const SortingCache cache(connection);
+        for (const std::string& create : state_->deferred_indexes) Statement(connection, create, state_->table).run();
+    }
     state_->transaction.commit();
 }
 
