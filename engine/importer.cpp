@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <exception>
 #include <system_error>
-#include <unordered_map>
 
 namespace engine {
 
@@ -34,6 +34,9 @@ constexpr std::string_view kNoKmlen = "出错：一级科目字段长度小于1�
 constexpr std::string_view kNotImported = "数据导入失败，项目数据库保持导入前的内容。";
 
 constexpr int kVoucherBlock = 5000;
+// The voucher sheet's columns its conversions may change (date, debit,
+// credit), read as values into a block of their own in this order.
+constexpr std::array<int, 3> kConvertedColumns = {1, 7, 8};
 
 // The DG7 columns a balance row fills, in the order of the 7-column form.
 const std::vector<std::string> kBalanceColumns = {"xmid",     "代码",     "科目名称", "借贷方向", "期初",
@@ -46,6 +49,8 @@ const std::vector<std::string> kVoucherColumns = {"xmid",     "日期", "凭证�
                                                   "科目编码", "科目名称", "借方", "贷方",   "对方科目",
                                                   "年份",     "月份", "一级编码", "全凭证号", "一级名称",
                                                   "dgcode"};
+
+const jet::Value kNull;
 
 // An amount as the old arithmetic reads a cell: empty is 0, a text must be
 // a number.
@@ -60,16 +65,53 @@ std::optional<double> amount(const xl::Value& v) {
 
 std::string cell_text(const xl::Value& v) { return v.kind == xl::ValueKind::empty ? std::string() : v.to_string(); }
 
-// Jet's str() of a whole number: a blank before a number that is not
-// negative.
-std::string jet_str(long long n) { return (n >= 0 ? " " : "") + std::to_string(n); }
+// The text a text field takes from a cell: the cell's own text (a view of
+// the workbook's), a number in general form; none (null) from any other
+// cell.
+class CellText {
+public:
+    explicit CellText(const xl::ValueView& cell) {
+        if (cell.kind == xl::ValueKind::text) {
+            text_ = cell.text;
+        } else if (cell.kind == xl::ValueKind::number) {
+            number_ = text::float_to_str(cell.number);
+            text_ = number_;
+        } else {
+            null_ = true;
+        }
+    }
+    CellText(const CellText&) = delete;
+    CellText& operator=(const CellText&) = delete;
+
+    bool is_null() const { return null_; }
+    std::string_view text() const { return text_; }
+    void put(jet::Appender& appender) const {
+        if (null_)
+            appender.put(nullptr);
+        else
+            appender.put_text(text_);
+    }
+
+private:
+    bool null_ = false;
+    std::string number_;
+    std::string_view text_;  // a number's in number_
+};
+
+// Appends Jet's str() of a whole number: a blank before a number that is
+// not negative.
+void append_jet_str(std::string& out, long long n) {
+    char digits[24];
+    if (n >= 0) out += ' ';
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
 
 // The paper codes the mapping's two voucher statements set, as look-ups:
 // by first-level code (rows without a detail code) and by detail code. A
 // line both reach takes the detail's code (the second statement runs
 // last), and of several rows for one code the last one sets it.
 struct VoucherPapers {
-    std::unordered_map<std::string, jet::Value> first_level, detail;
+    communit::CaseBlindMap<jet::Value> first_level, detail;
 
     explicit VoucherPapers(jet::Connection connection) {
         jet::Query rows(std::move(connection));
@@ -84,17 +126,12 @@ struct VoucherPapers {
         }
     }
 
-    // The code of a line, or null.
-    jet::Value of(const jet::Value& account, const jet::Value& first_level_code) const {
-        if (!account.is_null()) {
-            if (const auto it = detail.find(communit::JetKey(account.raw_text())); it != detail.end()) return it->second;
-        }
-        if (!first_level_code.is_null()) {
-            if (const auto it = first_level.find(text::upper_ascii(first_level_code.raw_text()));
-                it != first_level.end())
-                return it->second;
-        }
-        return {};
+    // The code of a line with an account (and its first-level code), or
+    // null.
+    const jet::Value& of(std::string_view account, std::string_view first_level_code) const {
+        if (const auto it = detail.find(communit::JetTrim(account)); it != detail.end()) return it->second;
+        if (const auto it = first_level.find(first_level_code); it != first_level.end()) return it->second;
+        return kNull;
     }
 };
 
@@ -154,7 +191,7 @@ long long DGImport::ReadInteger(std::string_view select, std::string_view field)
     return value;
 }
 
-xl::Worksheet* DGImport::InputSheet(std::string_view name, int columns, std::string_view missing) {
+DGImport::InputArea DGImport::InputSheet(std::string_view name, int columns, std::string_view missing) {
     xl::Worksheet* sheet = nullptr;
     try {
         if (excel_ && excel_->has_active_workbook()) sheet = communit::FindInputSheet(excel_->active_workbook(), name);
@@ -163,14 +200,16 @@ xl::Worksheet* DGImport::InputSheet(std::string_view name, int columns, std::str
     }
     if (!sheet) {
         communit::ShowInfo(missing);
-        return nullptr;
+        return {};
     }
-    if (LastUsedColumn(*sheet) < columns) {
+    // One walk over the rows gives both (a voucher sheet has a million).
+    const xl::Range used = sheet->used_range();
+    if (used.last_column() < columns) {
         communit::ShowInfo("对不起，【" + sheet->name() + "】表不足" + std::to_string(columns) + "列，无法导入！");
-        return nullptr;
+        return {};
     }
     sheet->activate();
-    return sheet;
+    return {sheet, used.last_row()};
 }
 
 bool DGImport::Replace(const std::function<bool()>& body) {
@@ -237,12 +276,13 @@ void DGImport::AppendBalanceRows(const xl::Block& rows) {
 
 bool DGImport::ImportSevenColumn() {
     if (!ok()) return false;
-    xl::Worksheet* sheet = InputSheet("科目表样7列", 7, kNoSevenColumn);
+    const InputArea input = InputSheet("科目表样7列", 7, kNoSevenColumn);
+    xl::Worksheet* sheet = input.sheet;
     if (!sheet) return false;
     return Replace([&] {
         for (const char* table : {"DG7 ", "凭证表 ", "项目对应关系", "dxnxmyeb", "dxnxmpzb"})
             ExecSQL(std::string("delete from  ") + table);
-        const int last = LastUsedRow(*sheet);
+        const int last = input.last_row;
         if (last >= 2) AppendBalanceRows(sheet->range(sheet->cells(2, 1), sheet->cells(last, 7)).values());
         if (!AfterImport()) return false;
         RebuildMapping();
@@ -252,7 +292,7 @@ bool DGImport::ImportSevenColumn() {
 
 bool DGImport::ImportNineColumn() {
     if (!ok()) return false;
-    xl::Worksheet* sheet = InputSheet("科目表样9列", 9, kNoNineColumn);
+    xl::Worksheet* sheet = InputSheet("科目表样9列", 9, kNoNineColumn).sheet;
     if (!sheet) return false;
     pmqEXCEL::ColumnToText(*sheet, 1);
     for (int column = 4; column <= 9; ++column) pmqEXCEL::ColumnToNumber(*sheet, column);
@@ -395,9 +435,10 @@ bool DGImport::ImportVouchers() {
         communit::ShowInfo(kNoProject);
         return false;
     }
-    xl::Worksheet* sheet = InputSheet("凭证表", 9, kNoVoucherSheet);
+    const InputArea input = InputSheet("凭证表", 9, kNoVoucherSheet);
+    xl::Worksheet* sheet = input.sheet;
     if (!sheet) return false;
-    const int last = LastUsedRow(*sheet);
+    const int last = input.last_row;
     const std::string xmid = text::trim(project_.xmid);
     return Replace([&] {
         Run("delete from 凭证表  where xmid=:xmid", {{"xmid", xmid}});
@@ -408,45 +449,66 @@ bool DGImport::ImportVouchers() {
         const auto first_level_names = FirstLevelNames();
         const VoucherPapers papers(connection_);
         jet::Appender appender(connection_, "凭证表", kVoucherColumns);
-        std::vector<jet::Value> row(kVoucherColumns.size());
+        std::string full_number;  // made again for each line
         for (int first = 2; first <= last; first += kVoucherBlock) {
             os::busy_tick();
             const int end = std::min(last, first + kVoucherBlock - 1);
             // The texts are read as views of the workbook's strings and
-            // copied once, into the row; the columns the conversions may
+            // copied once, into the append; the columns the conversions may
             // change (date, debit, credit) are taken as values.
             const xl::BlockView cells = sheet->range(sheet->cells(first, 1), sheet->cells(end, 9)).value_views();
-            xl::Block block(cells.rows(), 9);
+            xl::Block converted(cells.rows(), int(kConvertedColumns.size()));
             for (int r = 1; r <= cells.rows(); ++r)
-                for (const int c : {1, 7, 8}) block.at(r, c) = cells.at(r, c).value();
-            ConvertVoucherCells(*sheet, first, block);
-            for (int r = 1; r <= block.rows(); ++r) {
-                if (!pmqEXCEL::IsWritten(block.at(r, 7))) continue;  // no debit, not even 0
-                row.assign(kVoucherColumns.size(), jet::Value());
-                row[0] = project_.xmid;
-                SetDateField(row[1], block.at(r, 1));
-                for (int c = 2; c <= 6; ++c) SetTextField(row[c], cells.at(r, c));
-                SetFloatField(row[7], block.at(r, 7));
-                SetFloatField(row[8], block.at(r, 8));
-                SetTextField(row[9], cells.at(r, 9));
-                // Year, month, first-level code and the full voucher number
+                for (int c = 1; c <= converted.columns(); ++c)
+                    converted.at(r, c) = cells.at(r, kConvertedColumns[std::size_t(c - 1)]).value();
+            ConvertVoucherCells(*sheet, first, converted);
+            for (int r = 1; r <= cells.rows(); ++r) {
+                if (!pmqEXCEL::IsWritten(converted.at(r, 2))) continue;  // no debit, not even 0
+                jet::Value date, debit, credit;
+                SetDateField(date, converted.at(r, 1));
+                SetFloatField(debit, converted.at(r, 2));
+                SetFloatField(credit, converted.at(r, 3));
+                const CellText type(cells.at(r, 2)), number(cells.at(r, 3)), account(cells.at(r, 5));
+                appender.put_text(project_.xmid);
+                appender.put(date);
+                type.put(appender);
+                number.put(appender);
+                CellText(cells.at(r, 4)).put(appender);
+                account.put(appender);
+                CellText(cells.at(r, 6)).put(appender);
+                appender.put(debit);
+                appender.put(credit);
+                CellText(cells.at(r, 9)).put(appender);
+                // Year, month, first-level code, the full voucher number
                 // (str() of year and month, the type's first two
-                // characters, the number; null when a part is null).
-                if (!row[1].is_null()) {
-                    const text::DateTime date = text::decode_date(row[1].as_date_time());
-                    row[10] = date.year;
-                    row[11] = date.month;
+                // characters, the number; null when a part is null), the
+                // first-level name and the paper code.
+                std::optional<text::DateTime> day;
+                if (!date.is_null()) day = text::decode_date(date.as_date_time());
+                appender.put(day ? jet::Value(day->year) : jet::Value());
+                appender.put(day ? jet::Value(day->month) : jet::Value());
+                const std::string_view first_level =
+                    communit::LeftCharsView(text::trim_view(account.text()), project_.kmlen);
+                if (account.is_null())
+                    appender.put(nullptr);
+                else
+                    appender.put_text(first_level);
+                if (day && !type.is_null() && !number.is_null()) {
+                    full_number.clear();
+                    append_jet_str(full_number, day->year);
+                    full_number += '_';
+                    append_jet_str(full_number, day->month);
+                    full_number += '_';
+                    full_number += communit::LeftCharsView(type.text(), 2);
+                    full_number += number.text();
+                    appender.put_text(full_number);
+                } else {
+                    appender.put(nullptr);
                 }
-                if (!row[5].is_null()) {
-                    row[12] = communit::LeftChars(text::trim(row[5].raw_text()), project_.kmlen);
-                    const auto name = first_level_names.find(text::upper_ascii(row[12].raw_text()));
-                    if (name != first_level_names.end()) row[14] = name->second;
-                }
-                if (!row[10].is_null() && !row[2].is_null() && !row[3].is_null())
-                    row[13] = jet_str(row[10].as_integer()) + "_" + jet_str(row[11].as_integer()) + "_" +
-                              communit::LeftChars(row[2].raw_text(), 2) + row[3].raw_text();
-                row[15] = papers.of(row[5], row[12]);
-                appender.append(std::move(row));
+                const auto name = account.is_null() ? first_level_names.end() : first_level_names.find(first_level);
+                appender.put(name != first_level_names.end() ? name->second : kNull);
+                appender.put(account.is_null() ? kNull : papers.of(account.text(), first_level));
+                appender.end_row();
             }
         }
         appender.finish();
@@ -456,33 +518,32 @@ bool DGImport::ImportVouchers() {
 }
 
 void DGImport::ConvertVoucherCells(xl::Worksheet& sheet, int first_row, xl::Block& block) {
-    // ColumnIsDate on the dates, ColumnToNumber on the credit and debit
+    // ColumnIsDate on the dates, ColumnToNumber on the debit and credit
     // amounts, done on the block read for the import (one pass over the
     // sheet); the columns that changed are written back.
-    std::array<bool, 3> changed{};
-    constexpr std::array<int, 3> kColumns = {1, 8, 7};
+    std::array<bool, kConvertedColumns.size()> changed{};
     for (int r = 1; r <= block.rows(); ++r) {
         changed[0] = DateTextToDate(block.at(r, 1)) || changed[0];
-        for (std::size_t i = 1; i < kColumns.size(); ++i) {
-            xl::Value& amount = block.at(r, kColumns[i]);
+        for (std::size_t i = 1; i < kConvertedColumns.size(); ++i) {
+            xl::Value& amount = block.at(r, int(i) + 1);
             if (BlankAmountToZero(amount))
                 changed[i] = true;
             else if (amount.is_text())
-                sheet.cells(first_row + r - 1, kColumns[i]).set_interior_color(pmqEXCEL::kTextInNumberColour);
+                sheet.cells(first_row + r - 1, kConvertedColumns[i]).set_interior_color(pmqEXCEL::kTextInNumberColour);
         }
     }
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    for (std::size_t i = 0; i < kConvertedColumns.size(); ++i) {
         if (!changed[i]) continue;
         xl::Block column(block.rows(), 1);
-        for (int r = 1; r <= block.rows(); ++r) column.at(r, 1) = block.at(r, kColumns[i]);
-        sheet.cells(first_row, kColumns[i]).set_values(column);
+        for (int r = 1; r <= block.rows(); ++r) column.at(r, 1) = block.at(r, int(i) + 1);
+        sheet.cells(first_row, kConvertedColumns[i]).set_values(column);
     }
 }
 
-std::unordered_map<std::string, jet::Value> DGImport::FirstLevelNames() {
+communit::CaseBlindMap<jet::Value> DGImport::FirstLevelNames() {
     // As Jet compares text: trimmed and without regard to letter case. The
     // first row of a code wins.
-    std::unordered_map<std::string, jet::Value> names;
+    communit::CaseBlindMap<jet::Value> names;
     jet::Query rows(connection_);
     rows.add("select 代码, 一级科目名称 from DG7 order by ID");
     rows.open();
@@ -498,10 +559,8 @@ void DGImport::SetTextField(jet::Value& field, const xl::Value& cell) {
 }
 
 void DGImport::SetTextField(jet::Value& field, const xl::ValueView& cell) {
-    if (cell.kind == xl::ValueKind::text)
-        field = cell.text;
-    else if (cell.kind == xl::ValueKind::number)
-        field = text::float_to_str(cell.number);
+    const CellText text(cell);
+    if (!text.is_null()) field = text.text();
 }
 
 void DGImport::SetFloatField(jet::Value& field, const xl::Value& cell) {

@@ -12,13 +12,13 @@
 // was and tells the user; it reports false.
 
 #include "engine/project_info.h"
+#include "engine/text_parse.h"
 #include "jet/jet.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -105,8 +105,13 @@ private:
     // The field of the select's first row; 0 when it finds no row.
     long long ReadInteger(std::string_view select, std::string_view field);
     // The sheet of the active workbook for an import, at least columns
-    // wide; null (the user told) when it is missing or too narrow.
-    xl::Worksheet* InputSheet(std::string_view name, int columns, std::string_view missing);
+    // wide, and the last row it uses; no sheet (the user told) when it is
+    // missing or too narrow.
+    struct InputArea {
+        xl::Worksheet* sheet = nullptr;
+        int last_row = 0;
+    };
+    InputArea InputSheet(std::string_view name, int columns, std::string_view missing);
     // Runs one import in a transaction, committed when no step failed.
     bool Replace(const std::function<bool()>& body);
     // Stores the record's kmlen in the project list for this project.
@@ -114,11 +119,12 @@ private:
     // Appends the rows of a balance block (7-column form) to DG7.
     void AppendBalanceRows(const xl::Block& rows);
     // The voucher sheet's own conversions (dates, blank amounts) on a block
-    // of its rows from first_row on, written back to the sheet.
+    // of its rows from first_row on (its date, debit and credit columns),
+    // written back to the sheet.
     static void ConvertVoucherCells(xl::Worksheet& sheet, int first_row, xl::Block& block);
-    // The first-level name of each trial-balance code (upper case): a
+    // The first-level name of each trial-balance code (any letter case): a
     // voucher line takes the one of its first-level code.
-    std::unordered_map<std::string, jet::Value> FirstLevelNames();
+    communit::CaseBlindMap<jet::Value> FirstLevelNames();
     // 一级科目名称 of every DG7 row from its first-level row.
     void FillFirstLevelNames();
     // Undoes an earlier merge on the voucher lines it re-coded.

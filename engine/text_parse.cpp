@@ -3,6 +3,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace communit {
 
@@ -61,19 +62,30 @@ bool IsDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string JetKey(std::string_view text) {
+std::string JetKey(std::string_view text) { return text::upper_ascii(JetTrim(text)); }
+
+std::string_view JetTrim(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
-    return text::upper_ascii(text.substr(first, text.find_last_not_of(' ') - first + 1));
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string LeftChars(std::string_view s, int n) {
+// FNV-1a over the bytes in upper case.
+std::size_t CaseBlindHash::operator()(std::string_view text) const {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(text::upper_ascii(c))) * 1099511628211ull;
+    return static_cast<std::size_t>(hash);
+}
+
+std::string LeftChars(std::string_view s, int n) { return std::string(LeftCharsView(s, n)); }
+
+std::string_view LeftCharsView(std::string_view s, int n) {
     std::size_t at = 0;
     for (int i = 0; i < n && at < s.size(); ++i) {
         ++at;
         while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) ++at;
     }
-    return std::string(s.substr(0, at));
+    return s.substr(0, at);
 }
 
 std::vector<std::string> SplitText(std::string_view s, std::string_view separator) {

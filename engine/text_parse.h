@@ -2,9 +2,12 @@
 // Date texts as auditors type them into a voucher sheet, and the comma
 // lists the sheet builders and the copier take.
 
+#include "text/text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace communit {
@@ -27,9 +30,25 @@ bool IsDigits(std::string_view text);
 // A text as Jet's trim() and "=" see it: spaces off both ends, ASCII letters
 // in one case (upper). Keys of look-ups that stand for a join.
 std::string JetKey(std::string_view text);
+// Spaces off both ends (Jet's trim()), a part of text.
+std::string_view JetTrim(std::string_view text);
+
+// Maps keyed by text without regard to ASCII letter case, looked up by a
+// view with no key made: a bulk import's look-ups, row after row.
+struct CaseBlindHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const;
+};
+struct CaseBlindEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return text::iequals(a, b); }
+};
+template <class T>
+using CaseBlindMap = std::unordered_map<std::string, T, CaseBlindHash, CaseBlindEqual>;
 
 // The first n characters (not bytes) of a text, as Jet's left().
 std::string LeftChars(std::string_view text, int n);
+std::string_view LeftCharsView(std::string_view text, int n);  // the same, a part of text
 
 // The parts of text between separators: empty parts are skipped, the
 // others trimmed, except the last, which is kept as it stands.

@@ -8,12 +8,14 @@
 //   import_bench [BOOKS_DIR] [RUNS]   (defaults: a temporary folder, 3 runs)
 //
 // The book is BOOKS_DIR/ledger-20000-1000000.xlsx, written there first
-// when missing. The floor of the import's writes is measured too: the same
-// voucher lines copied by SQLite alone (INSERT ... SELECT from the imported
-// project, in one transaction through the write-ahead log with the large
-// page cache as the import writes, the index built afterwards), no workbook
-// and no binding. Besides
-// the report, lines a script reads:
+// when missing. The project's databases are the shipped ones (their seed
+// rows included), so that the lines take their paper codes as a user's do.
+// The floor of the import's writes is measured too: the same voucher lines
+// copied by SQLite alone (INSERT ... SELECT from the imported project, in
+// one transaction through the write-ahead log with the large page cache as
+// the import writes, the index built afterwards with the small cache the
+// import builds it with), no workbook and no binding. Besides the report,
+// lines a script reads:
 //   result<TAB>WHAT<TAB>GOAL<TAB>MEASURED<TAB>RATIO
 
 #include "../ledger_book.h"
@@ -29,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +40,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,9 +99,12 @@ Measure in_child(const std::function<void()>& work) {
 }
 
 // The fastest of a few runs: a shared machine's load only ever adds time.
-Measure best_of(int runs, const std::function<void()>& work) {
+// Before each, unmeasured, prepare sets up what the run starts from.
+Measure best_of(int runs, const std::function<void()>& work, const std::function<void()>& prepare = [] {}) {
+    prepare();
     Measure best = in_child(work);
     for (int i = 1; i < runs; ++i) {
+        prepare();
         const Measure m = in_child(work);
         if (m.seconds < best.seconds) best = m;
     }
@@ -152,22 +159,34 @@ double write_floor(const fs::path& imported, const fs::path& copy) {
     sql(db, "PRAGMA cache_size=-262144");
     sql(db, "DROP INDEX 凭证表底稿");
     sql(db, "INSERT INTO main.凭证表 (" + columns + ") SELECT " + columns + " FROM src.凭证表 ORDER BY id");
+    sql(db, "PRAGMA cache_spill=-262144");
+    sql(db, "PRAGMA cache_size=-2048");
     sql(db, "CREATE INDEX \"凭证表底稿\" ON \"凭证表\" (\"dgcode\" COLLATE NOCASE, \"年份\" COLLATE NOCASE, "
             "\"月份\" COLLATE NOCASE, \"抽凭标志\" COLLATE NOCASE)");
+    sql(db, "PRAGMA cache_size=-262144");
     sql(db, "COMMIT");
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     sqlite3_close(db);
     return seconds;
 }
 
+// A shipped database's script as the build runs it: the schema, then the
+// seed scripts in name order.
+std::string shipped_script(const std::string& name) {
+    const fs::path db_dir = fs::path(WPFORGE_SOURCE_DIR) / "resources" / "db";
+    std::vector<fs::path> seeds;
+    for (const auto& entry : fs::directory_iterator(db_dir / "seed" / name))
+        if (entry.path().extension() == ".sql") seeds.push_back(entry.path());
+    std::sort(seeds.begin(), seeds.end());
+    std::string script = read_text(db_dir / (name + ".sql")) + "\n";
+    for (const fs::path& seed : seeds) script += read_text(seed) + "\n";
+    return script;
+}
+
 // A project to import into, in the folder of the registry.
 void make_project(const fs::path& dir) {
-    const fs::path db_dir = fs::path(WPFORGE_SOURCE_DIR) / "resources" / "db";
-    jet::create_database_from_script(dir / "dginfo.mdb", read_text(db_dir / "dginfo.sql"));
-    jet::create_database_from_script(dir / "MB.DAT", read_text(db_dir / "project.sql"));
-    jet::Connection connection;
-    connection.open("Data Source=" + (dir / "dginfo.mdb").string() + ";");
-    connection.execute("insert into mb (mbid, MBNAME, MBPATH) values ('001', '新准则', '模板\\新准则')");
+    jet::create_database_from_script(dir / "dginfo.mdb", shipped_script("dginfo"));
+    jet::create_database_from_script(dir / "MB.DAT", shipped_script("project"));
     auto messages = std::make_shared<ui::ScriptedServices>();
     ui::ServicesScope scope(messages);
     engine::DgSys registry(dir);
@@ -197,13 +216,21 @@ int main(int argc, char** argv) {
         make_project(work);
 
         std::printf("%s (%.1f MB), best of %d runs\n", book.string().c_str(), fs::file_size(book) / 1e6, runs);
-        const Measure opened = best_of(runs, [&] { open_alone(book); });
-        const Measure imported = best_of(runs, [&] { open_and_import(book); });
         const fs::path project_db = [&] {
             engine::DgSys registry(work);
             registry.ReopenBusy();
             return engine::project_database(registry.record.path);
         }();
+        // Every import goes into the new project as a user's first one does,
+        // not over the lines of the run before.
+        const fs::path empty_project = work / "empty.mdb";
+        fs::copy_file(project_db, empty_project);
+        const auto renew_project = [&] {
+            for (const char* log : {"-wal", "-shm"}) fs::remove(project_db.string() + log);
+            fs::copy_file(empty_project, project_db, fs::copy_options::overwrite_existing);
+        };
+        const Measure opened = best_of(runs, [&] { open_alone(book); });
+        const Measure imported = best_of(runs, [&] { open_and_import(book); }, renew_project);
         double floor = 1e9;
         for (int i = 0; i < runs; ++i) floor = std::min(floor, write_floor(project_db, work / "floor.mdb"));
         print("open", opened);

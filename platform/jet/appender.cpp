@@ -19,6 +19,8 @@ constexpr std::size_t kBatchRows = 8192;
 // and an autonumber update each); past 32 nothing more is gained.
 constexpr std::size_t kRowsPerInsert = 64;
 
+constexpr std::string_view kRowSize = "an appended row needs one value per column";
+
 // Rows going into an empty table: its indexes are dropped and built again
 // once the rows are in (inside the transaction, so a dropped append leaves
 // them as they were). Building an index once is much cheaper than keeping
@@ -43,6 +45,45 @@ std::vector<std::string> defer_indexes(Connection::State& state, std::string_vie
     for (const std::string& name : names) Statement(state, "DROP INDEX " + quote_name(name), table).run();
     return creates;
 }
+
+// The deferred indexes are built with a small page cache. SQLite sorts
+// the keys of a new index whole, in memory and on one thread, while they
+// fit in the page cache; past that it sorts pieces of them on its helper
+// threads and merges them, about twice as fast. The load's pages stay in
+// memory all the same: the cache may grow past its size up to the load's
+// before pages are written out to make room.
+class SortingCache {
+public:
+    explicit SortingCache(Connection::State& state) : db_(state.db), cache_(cache_size(state)) {
+        set("cache_spill", cache_);
+        set("cache_size", -kSortCacheKib);
+    }
+    // 1 is SQLite's own spill threshold: pages go out as soon as the cache
+    // is full.
+    ~SortingCache() {
+        set("cache_size", cache_);
+        set("cache_spill", 1);
+    }
+    SortingCache(const SortingCache&) = delete;
+    SortingCache& operator=(const SortingCache&) = delete;
+
+private:
+    // Pieces of 2 MB: smaller ones gain nothing more, and from some tens
+    // of megabytes the sort is back on one thread.
+    static constexpr int kSortCacheKib = 2048;
+    static int cache_size(Connection::State& state) {
+        Statement read(state, "PRAGMA cache_size", "cache_size");
+        read.step();
+        return sqlite3_column_int(read.get(), 0);
+    }
+    // A setting that does not take costs speed only.
+    void set(std::string_view pragma, int value) {
+        const std::string sql = "PRAGMA " + std::string(pragma) + "=" + std::to_string(value);
+        sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3* db_;
+    int cache_;
+};
 
 // "INSERT INTO table (columns) VALUES (?1, ...), ..." for the given rows.
 std::string insert_text(std::string_view table, const std::vector<std::string>& columns, std::size_t rows) {
@@ -72,12 +113,14 @@ public:
         case Value::Kind::Boolean: cell.integer = value.as_integer(); break;
         case Value::Kind::Float:
         case Value::Kind::Date: cell.real = value.as_float(); break;
-        case Value::Kind::Text:
-            cell.size = static_cast<unsigned>(value.raw_text().size());
-            cell.offset = texts_.size();
-            texts_ += value.raw_text();
-            break;
+        case Value::Kind::Text: return add_text(value.raw_text());
         }
+        cells_.push_back(cell);
+    }
+    void add_text(std::string_view text) {
+        Cell cell{Value::Kind::Text, static_cast<unsigned>(text.size()), {}};
+        cell.offset = texts_.size();
+        texts_ += text;
         cells_.push_back(cell);
     }
     std::size_t values() const { return cells_.size(); }
@@ -140,6 +183,7 @@ struct Appender::State {
     // The caller fills one batch while the writing thread binds the other.
     Batch filling, sent;
     std::future<void> writing;  // sent, going in
+    std::size_t in_row = 0;     // values given of the row being given
 
     State(Connection c, std::string_view table_name, const std::vector<std::string>& names)
         : connection(c),
@@ -174,10 +218,14 @@ struct Appender::State {
         try {
             writing.get();
         } catch (...) {
-            insert.reset();
-            insert_one.reset();
+            end();
             throw;
         }
+    }
+    // The statements go back to the cache; no row can be added after.
+    void end() {
+        insert.reset();
+        insert_one.reset();
     }
 
     // Hands the filled rows to the writing thread once the batch before is
@@ -189,10 +237,22 @@ struct Appender::State {
         writing = std::async(std::launch::async, [this] { write(); });
     }
 
-    template <class Row>
-    void add(const Row& row) {
-        for (const Value& value : row) filling.add(value);
+    // The batch that takes the next value of the row being given.
+    Batch& next_value() {
+        if (in_row == columns) refuse_row();
+        ++in_row;
+        return filling;
+    }
+    void end_row() {
+        if (in_row != columns) refuse_row();
+        in_row = 0;
         if (filling.values() == kBatchRows * columns) send();
+    }
+    // Part of the row stands in the batch already: the append ends here.
+    [[noreturn]] void refuse_row() {
+        wait();
+        end();
+        throw Error(std::string(kRowSize), table);
     }
 };
 
@@ -210,31 +270,43 @@ Appender::~Appender() {
     } catch (const std::exception&) {
         // The append is dropped: its rows go with the transaction.
     }
-    state_->insert.reset();
-    state_->insert_one.reset();
+    state_->end();
 }
 
-void Appender::check_row(std::size_t size) const {
+Appender::State& Appender::open_state() const {
     if (!state_ || !state_->insert) throw Error("the append is finished", "append");
-    if (size != state_->columns) throw Error("an appended row needs one value per column", state_->table);
+    return *state_;
 }
 
+// A row of the wrong size is refused before any of it is taken: the append
+// goes on.
 void Appender::append(std::span<const Value> row) {
-    check_row(row.size());
-    state_->add(row);
-    ++rows_;
+    if (row.size() != open_state().columns) throw Error(std::string(kRowSize), state_->table);
+    for (const Value& value : row) put(value);
+    end_row();
 }
 
 void Appender::append(std::vector<Value>&& row) { append(std::span<const Value>(row)); }
 
+void Appender::put(const Value& value) { open_state().next_value().add(value); }
+
+void Appender::put_text(std::string_view text) { open_state().next_value().add_text(text); }
+
+void Appender::end_row() {
+    open_state().end_row();
+    ++rows_;
+}
+
 void Appender::finish() {
-    if (!state_ || !state_->insert) throw Error("the append is finished", "append");
+    if (open_state().in_row > 0) state_->refuse_row();
     if (state_->filling.values() > 0) state_->send();
     state_->wait();
-    state_->insert.reset();
-    state_->insert_one.reset();
-    for (const std::string& create : state_->deferred_indexes)
-        Statement(*state_->connection.state(), create, state_->table).run();
+    state_->end();
+    if (!state_->deferred_indexes.empty()) {
+        Connection::State& connection = *state_->connection.state();
+        const SortingCache cache(connection);
+        for (const std::string& create : state_->deferred_indexes) Statement(connection, create, state_->table).run();
+    }
     state_->transaction.commit();
 }
 

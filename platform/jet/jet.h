@@ -355,8 +355,8 @@ private:
 // A prepared insert into fixed columns for bulk import, all inside one
 // transaction: finish() commits; dropped without finish(), nothing of it
 // stays. Rows go in by batches while the next are appended: an error of the
-// database is raised by a later append() or by finish(), and the connection
-// is not used otherwise until then.
+// database is raised by a later append(), end_row() or finish(), and the
+// connection is not used otherwise until then.
 class Appender {
 public:
     Appender(Connection connection, std::string_view table, std::vector<std::string> columns);
@@ -366,12 +366,21 @@ public:
 
     void append(std::span<const Value> row);  // one value per column
     void append(std::vector<Value>&& row);     // the same
+
+    // A row given value by value, in the order of the columns, then
+    // end_row(): no row of Values is made, and a text is copied once, into
+    // the batch. A row given too many or too few values is refused with
+    // Error and ends the append: nothing of it stays.
+    void put(const Value& value);
+    void put_text(std::string_view text);
+    void end_row();
+
     void finish();
     long long rows() const { return rows_; }
 
 private:
     struct State;
-    void check_row(std::size_t size) const;  // Error for a row that cannot go in
+    State& open_state() const;  // Error once the append is finished
     std::unique_ptr<State> state_;
     long long rows_ = 0;
 };

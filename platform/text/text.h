@@ -59,12 +59,14 @@ long long str_to_int_def(std::string_view s, long long fallback);
 
 // Removes leading and trailing characters <= 0x20 (the old Trim).
 std::string trim(std::string_view s);
+std::string_view trim_view(std::string_view s);  // the same, a part of s
 std::string trim_left(std::string_view s);
 std::string trim_right(std::string_view s);
 
 // Upper/lower case of ASCII letters only; other bytes stay.
 std::string upper_ascii(std::string_view s);
 std::string lower_ascii(std::string_view s);
+inline char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 // Equal without regard to ASCII case.
 bool iequals(std::string_view a, std::string_view b);
 

@@ -24,7 +24,8 @@ protected:
 };
 
 TEST_F(VoucherImport, LinesGetTheirDatesNumbersAndFirstLevelAccount) {
-    run_sql(db, {"insert into 凭证表 (xmid, 科目编码) values ('0001', '旧')"});
+    run_sql(db, {"insert into 凭证表 (xmid, 科目编码) values ('0001', '旧')",
+                 "insert into DG7 (xmid, 代码, 科目名称, 一级科目名称) values ('0001', 'AB12', '其他', '其他')"});
     xl::Worksheet& sheet = lay_out("凭证表", {kVoucherHeader,
                                               {D(2012, 3, 5), T("记"), T("15"), T("收款"), T("100201"), T("工行"),
                                                N(100), E, T("应收账款")},
@@ -32,6 +33,7 @@ TEST_F(VoucherImport, LinesGetTheirDatesNumbersAndFirstLevelAccount) {
                                                N(20), E},
                                               {T("2012年3月5日"), T("记"), T("16"), E, T("1002"), E, N(1), N(0), E},
                                               {T("三月五日"), T("记"), T("17"), E, T("1002"), E, N(1), N(0), E},
+                                              {D(2012, 3, 5), E, T("18"), E, T("\tab1201"), E, N(2), N(0), E},
                                               {E, E, E, E, E, E, E, E, T("空行")}});
     ASSERT_TRUE(import());
     EXPECT_TRUE(shown().empty());
@@ -41,6 +43,9 @@ TEST_F(VoucherImport, LinesGetTheirDatesNumbersAndFirstLevelAccount) {
                   "2012-11-05|2012|11| 2012_ 11_转账8|1002|银行存款|0|20|ZA1|0001",
                   "2012-03-05|2012|3| 2012_ 3_记16|1002|银行存款|1|0|ZA1|0001",
                   "null|null|null|null|1002|银行存款|1|0|ZA1|0001",
+                  // no type, no full number; the first-level name of a code in
+                  // any letter case
+                  "2012-03-05|2012|3|null|ab12|其他|2|0|null|0001",
                   // an empty row inside the used range is a line of zeros
                   "null|null|null|null|null|null|0|0|null|0001"}));
     // The text no date form reads stays on the sheet as it was typed.

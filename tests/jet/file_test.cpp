@@ -252,63 +252,119 @@ jet::Connection many_rows_database(const std::filesystem::path& file) {
 
 const std::vector<std::string> kManyColumns = {"日期", "摘要", "借方", "抽凭标志", "序号"};
 
+// The given values, value by value as a bulk import gives them: the first
+// values values of the row (all when -1), then the row's end unless
+// unended. Texts are given from one buffer that is overwritten at once:
+// the append keeps its own copy.
+void put_values(jet::Appender& app, const std::vector<jet::Value>& row, int values = -1, bool unended = false) {
+    std::string text;
+    for (std::size_t i = 0; i < (values < 0 ? row.size() : std::size_t(values)); ++i) {
+        const jet::Value& value = row[i % row.size()];
+        if (value.kind() != jet::Value::Kind::Text) {
+            app.put(value);
+            continue;
+        }
+        text = value.raw_text();
+        app.put_text(text);
+        text.assign(text.size(), '?');
+    }
+    if (!unended) app.end_row();
+}
+
 }  // namespace
 
 TEST(Appender, ManyRowsLandInOrderWithTheirKinds) {
-    jet_test::ScratchDir dir;
-    jet::Connection c = many_rows_database(dir.path() / "dg.mdb");
-    jet::Appender app(c, "凭证表", kManyColumns);
-    for (int i = 0; i < kManyRows; ++i) app.append(many_row(i));
-    app.finish();
-    jet::Query q(c);
-    q.add("select * from 凭证表 order by id");
-    q.open();
-    int i = 0;
-    for (; !q.eof(); q.next(), ++i) {
-        const std::vector<jet::Value> row = many_row(i);
-        ASSERT_EQ(q.as_integer("id"), i + 1);
-        ASSERT_EQ(q.field("日期"), row[0]);
-        ASSERT_EQ(q.field("摘要"), row[1]);
-        ASSERT_EQ(q.field("借方"), row[2]);
-        ASSERT_EQ(q.field("抽凭标志"), row[3]);
-        ASSERT_EQ(q.field("序号"), row[4]);
-    }
-    EXPECT_EQ(i, kManyRows);
-    // The index dropped for the load is there again.
-    EXPECT_EQ(rows(c, "select name from sqlite_master where type = 'index' and tbl_name = '凭证表'"),
-              (std::vector<std::string>{"凭证表序号"}));
-}
-
-// A row the database refuses fails the append with the database's message
-// wherever it stands (first row, inside a statement of many rows, at a batch
-// boundary, among the last rows going in one by one), the append cannot be
-// finished after it, and none of its rows stays.
-TEST(Appender, ARefusedRowFailsTheWholeAppendWithItsMessage) {
-    for (const int refused : {0, 100, 8191, 8192 + 70, kManyRows - 1}) {
-        SCOPED_TRACE(refused);
+    for (const bool by_value : {false, true}) {
+        SCOPED_TRACE(by_value ? "value by value" : "rows of values");
         jet_test::ScratchDir dir;
         jet::Connection c = many_rows_database(dir.path() / "dg.mdb");
-        {
-            jet::Appender app(c, "凭证表", kManyColumns);
-            std::string message;
-            try {
-                for (int i = 0; i < kManyRows; ++i) {
-                    std::vector<jet::Value> row = many_row(i);
-                    if (i == refused) row[4] = nullptr;
-                    app.append(std::move(row));
-                }
-                app.finish();
-            } catch (const jet::Error& e) {
-                message = e.message();
-            }
-            EXPECT_NE(message.find("NOT NULL constraint failed"), std::string::npos) << message;
-            EXPECT_THROW(app.finish(), jet::Error);
+        jet::Appender app(c, "凭证表", kManyColumns);
+        for (int i = 0; i < kManyRows; ++i) {
+            if (by_value)
+                put_values(app, many_row(i));
+            else
+                app.append(many_row(i));
         }
-        EXPECT_EQ(rows(c, "select count(*) from 凭证表"), (std::vector<std::string>{"0"}));
+        app.finish();
+        EXPECT_EQ(app.rows(), kManyRows);
+        jet::Query q(c);
+        q.add("select * from 凭证表 order by id");
+        q.open();
+        int i = 0;
+        for (; !q.eof(); q.next(), ++i) {
+            const std::vector<jet::Value> row = many_row(i);
+            ASSERT_EQ(q.as_integer("id"), i + 1);
+            ASSERT_EQ(q.field("日期"), row[0]);
+            ASSERT_EQ(q.field("摘要"), row[1]);
+            ASSERT_EQ(q.field("借方"), row[2]);
+            ASSERT_EQ(q.field("抽凭标志"), row[3]);
+            ASSERT_EQ(q.field("序号"), row[4]);
+        }
+        EXPECT_EQ(i, kManyRows);
+        // The index dropped for the load is there again.
         EXPECT_EQ(rows(c, "select name from sqlite_master where type = 'index' and tbl_name = '凭证表'"),
                   (std::vector<std::string>{"凭证表序号"}));
-        // The connection is free for the next work.
-        c.execute("insert into 凭证表 (序号) values (1)");
-        EXPECT_EQ(rows(c, "select count(*) from 凭证表"), (std::vector<std::string>{"1"}));
+    }
+}
+
+// How a row is refused: by the database (a null where the table takes
+// none), or by the append, for a row given value by value with a value
+// short, a value over, or left without its end (found at the next row, or
+// by finish()).
+struct Refusal {
+    const char* shows;
+    const char* message;
+    void (*give)(jet::Appender& app, std::vector<jet::Value> row);
+};
+
+const Refusal kRefusals[] = {
+    {"refused by the database", "NOT NULL constraint failed",
+     [](jet::Appender& app, std::vector<jet::Value> row) {
+         row[4] = nullptr;
+         app.append(std::move(row));
+     }},
+    {"a value short", "one value per column",
+     [](jet::Appender& app, std::vector<jet::Value> row) { put_values(app, row, int(row.size()) - 1); }},
+    {"a value over", "one value per column",
+     [](jet::Appender& app, std::vector<jet::Value> row) { put_values(app, row, int(row.size()) + 1); }},
+    {"not ended", "one value per column",
+     [](jet::Appender& app, std::vector<jet::Value> row) { put_values(app, row, 3, true); }},
+};
+
+// A refused row fails the append with its message wherever it stands
+// (first row, inside a statement of many rows, at a batch boundary, among
+// the last rows going in one by one), the append cannot be finished after
+// it, and none of its rows stays.
+TEST(Appender, ARefusedRowFailsTheWholeAppendWithItsMessage) {
+    for (const Refusal& refusal : kRefusals) {
+        for (const int refused : {0, 100, 8191, 8192 + 70, kManyRows - 1}) {
+            SCOPED_TRACE(std::string(refusal.shows) + " at " + std::to_string(refused));
+            jet_test::ScratchDir dir;
+            jet::Connection c = many_rows_database(dir.path() / "dg.mdb");
+            {
+                jet::Appender app(c, "凭证表", kManyColumns);
+                std::string message;
+                try {
+                    for (int i = 0; i < kManyRows; ++i) {
+                        if (i == refused)
+                            refusal.give(app, many_row(i));
+                        else
+                            app.append(many_row(i));
+                    }
+                    app.finish();
+                } catch (const jet::Error& e) {
+                    message = e.message();
+                }
+                EXPECT_NE(message.find(refusal.message), std::string::npos) << message;
+                EXPECT_THROW(app.finish(), jet::Error);
+                EXPECT_THROW(app.put(1), jet::Error);
+            }
+            EXPECT_EQ(rows(c, "select count(*) from 凭证表"), (std::vector<std::string>{"0"}));
+            EXPECT_EQ(rows(c, "select name from sqlite_master where type = 'index' and tbl_name = '凭证表'"),
+                      (std::vector<std::string>{"凭证表序号"}));
+            // The connection is free for the next work.
+            c.execute("insert into 凭证表 (序号) values (1)");
+            EXPECT_EQ(rows(c, "select count(*) from 凭证表"), (std::vector<std::string>{"1"}));
+        }
     }
 }
