@@ -10,11 +10,13 @@
 // The book is BOOKS_DIR/ledger-20000-1000000.xlsx, written there first
 // when missing. The project's databases are the shipped ones (their seed
 // rows included), so that the lines take their paper codes as a user's do.
-// The floor of the import's writes is measured too: the same voucher lines
-// copied by SQLite alone (INSERT ... SELECT from the imported project, in
-// one transaction through the write-ahead log with the large page cache as
-// the import writes, the index built afterwards with the small cache the
-// import builds it with), no workbook and no binding. Besides the report,
+// Two floors of the import's writes are measured too, each the same voucher
+// lines in one transaction through the write-ahead log with the large page
+// cache as the import writes, the index built afterwards with the small
+// cache the import builds it with, and no workbook: copied by SQLite alone
+// (INSERT ... SELECT from the imported project: no value crosses to a
+// program), and put in as a program does by the plainest means (the lines
+// held in memory, each bound to one prepared insert). Besides the report,
 // lines a script reads:
 //   result<TAB>WHAT<TAB>GOAL<TAB>MEASURED<TAB>RATIO
 
@@ -38,8 +40,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <vector>
 
 namespace {
@@ -138,35 +142,103 @@ void sql(sqlite3* db, const std::string& statement) {
     }
 }
 
-// The voucher lines of the imported project copied into an emptied copy of
-// it by SQLite alone; returns the seconds of the copy.
-double write_floor(const fs::path& imported, const fs::path& copy) {
+constexpr const char* kVoucherColumns[] = {"xmid", "日期", "凭证类型", "凭证编号", "摘要", "科目编码",
+                                           "科目名称", "借方", "贷方", "对方科目", "年份", "月份",
+                                           "一级编码", "全凭证号", "一级名称", "dgcode"};
+
+std::string voucher_columns() {
+    std::string columns;
+    for (const char* c : kVoucherColumns) columns += std::string(columns.empty() ? "" : ", ") + "\"" + c + "\"";
+    return columns;
+}
+
+// An emptied copy of the imported project, set up as the import's
+// connection is, inside the load's transaction with its index dropped.
+sqlite3* emptied_copy(const fs::path& imported, const fs::path& copy) {
     fs::copy_file(imported, copy, fs::copy_options::overwrite_existing);
     sqlite3* db = nullptr;
     if (sqlite3_open(copy.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + copy.string());
-    std::string columns;
-    for (const char* c : {"xmid", "日期", "凭证类型", "凭证编号", "摘要", "科目编码", "科目名称", "借方", "贷方",
-                          "对方科目", "年份", "月份", "一级编码", "全凭证号", "一级名称", "dgcode"})
-        columns += std::string(columns.empty() ? "" : ", ") + "\"" + c + "\"";
     sql(db, "PRAGMA journal_mode=WAL");
     sql(db, "PRAGMA synchronous=NORMAL");
     sql(db, "PRAGMA journal_size_limit=67108864");
     sql(db, "PRAGMA threads=4");
     sql(db, "DELETE FROM 凭证表");
-    sql(db, "ATTACH DATABASE '" + imported.string() + "' AS src");
-    const auto start = Clock::now();
+    return db;
+}
+
+void begin_load(sqlite3* db) {
     sql(db, "BEGIN IMMEDIATE");
     sql(db, "PRAGMA cache_size=-262144");
     sql(db, "DROP INDEX 凭证表底稿");
-    sql(db, "INSERT INTO main.凭证表 (" + columns + ") SELECT " + columns + " FROM src.凭证表 ORDER BY id");
+}
+
+// The index built as the import builds it, and the load committed.
+void index_and_commit(sqlite3* db) {
     sql(db, "PRAGMA cache_spill=-262144");
     sql(db, "PRAGMA cache_size=-2048");
     sql(db, "CREATE INDEX \"凭证表底稿\" ON \"凭证表\" (\"dgcode\" COLLATE NOCASE, \"年份\" COLLATE NOCASE, "
             "\"月份\" COLLATE NOCASE, \"抽凭标志\" COLLATE NOCASE)");
     sql(db, "PRAGMA cache_size=-262144");
     sql(db, "COMMIT");
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The voucher lines of the imported project copied into an emptied copy of
+// it by SQLite alone, no value crossing to the program; returns the seconds
+// of the copy.
+double copy_floor(const fs::path& imported, const fs::path& copy) {
+    sqlite3* db = emptied_copy(imported, copy);
+    sql(db, "ATTACH DATABASE '" + imported.string() + "' AS src");
+    const auto start = Clock::now();
+    begin_load(db);
+    const std::string columns = voucher_columns();
+    sql(db, "INSERT INTO main.凭证表 (" + columns + ") SELECT " + columns + " FROM src.凭证表 ORDER BY id");
+    index_and_commit(db);
+    const double seconds = seconds_since(start);
     sqlite3_close(db);
+    return seconds;
+}
+
+// The same lines as a program puts them in by the plainest means: held in
+// memory first (read before the clock starts), then each line's values
+// bound to one prepared insert, a line a step; returns the seconds of the
+// load.
+double bound_floor(const fs::path& imported, const fs::path& copy) {
+    std::vector<sqlite3_value*> values;
+    {
+        sqlite3* src = nullptr;
+        sqlite3_open(imported.c_str(), &src);
+        sqlite3_stmt* read = nullptr;
+        if (sqlite3_prepare_v2(src, ("SELECT " + voucher_columns() + " FROM 凭证表 ORDER BY id").c_str(), -1, &read,
+                               nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(src));
+        while (sqlite3_step(read) == SQLITE_ROW)
+            for (int i = 0; i < int(std::size(kVoucherColumns)); ++i)
+                values.push_back(sqlite3_value_dup(sqlite3_column_value(read, i)));
+        sqlite3_finalize(read);
+        sqlite3_close(src);
+    }
+    sqlite3* db = emptied_copy(imported, copy);
+    const auto start = Clock::now();
+    begin_load(db);
+    std::string marks;
+    for (std::size_t i = 1; i <= std::size(kVoucherColumns); ++i) marks += (i > 1 ? ", ?" : "?") + std::to_string(i);
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db, ("INSERT INTO 凭证表 (" + voucher_columns() + ") VALUES (" + marks + ")").c_str(), -1,
+                           &insert, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    const std::size_t columns = std::size(kVoucherColumns);
+    for (std::size_t row = 0; row < values.size(); row += columns) {
+        for (std::size_t i = 0; i < columns; ++i) sqlite3_bind_value(insert, int(i) + 1, values[row + i]);
+        if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    index_and_commit(db);
+    const double seconds = seconds_since(start);
+    sqlite3_close(db);
+    for (sqlite3_value* value : values) sqlite3_value_free(value);
     return seconds;
 }
 
@@ -231,18 +303,25 @@ int main(int argc, char** argv) {
         };
         const Measure opened = best_of(runs, [&] { open_alone(book); });
         const Measure imported = best_of(runs, [&] { open_and_import(book); }, renew_project);
-        double floor = 1e9;
-        for (int i = 0; i < runs; ++i) floor = std::min(floor, write_floor(project_db, work / "floor.mdb"));
+        double copied = 1e9, bound = 1e9;
+        for (int i = 0; i < runs; ++i) {
+            copied = std::min(copied, copy_floor(project_db, work / "floor.mdb"));
+            bound = std::min(bound, bound_floor(project_db, work / "floor.mdb"));
+        }
         print("open", opened);
         print("open+import", imported);
-        std::printf("  %-12s %6.2f s   the voucher lines written by SQLite alone\n", "write floor", floor);
+        std::printf("  %-12s %6.2f s   the voucher lines copied by SQLite alone\n", "copy floor", copied);
+        std::printf("  %-12s %6.2f s   the voucher lines bound into an insert from memory\n", "bound floor", bound);
+        const auto ratio = [&](double seconds) { return (opened.seconds + seconds) / opened.seconds; };
         std::printf("result\topen+import vs open\t<= %.1fx\t%.2f s vs %.2f s\t%.2fx\n", kGoal, imported.seconds,
                     opened.seconds, imported.seconds / opened.seconds);
-        std::printf("result\topen+write floor vs open\t-\t%.2f s vs %.2f s\t%.2fx\n", opened.seconds + floor,
-                    opened.seconds, (opened.seconds + floor) / opened.seconds);
+        std::printf("result\topen+copy floor vs open\t-\t%.2f s vs %.2f s\t%.2fx\n", opened.seconds + copied,
+                    opened.seconds, ratio(copied));
+        std::printf("result\topen+bound floor vs open\t-\t%.2f s vs %.2f s\t%.2fx\n", opened.seconds + bound,
+                    opened.seconds, ratio(bound));
         // The measures bench/run collects.
-        std::printf("import-ratio\t%.2f\nimport-floor-ratio\t%.2f\n", imported.seconds / opened.seconds,
-                    (opened.seconds + floor) / opened.seconds);
+        std::printf("import-ratio\t%.2f\nimport-copy-floor-ratio\t%.2f\nimport-bound-floor-ratio\t%.2f\n",
+                    imported.seconds / opened.seconds, ratio(copied), ratio(bound));
         fs::remove_all(work);
     } catch (const std::exception& e) {
         std::cerr << "import_bench: " << e.what() << '\n';
