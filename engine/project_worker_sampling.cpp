@@ -1,7 +1,7 @@
 #include "engine/project_worker.h"
+#include "engine/text_parse.h"
 
 #include "os/os.h"
-#include "text/text.h"
 #include "ui/ui.h"
 
 #include <algorithm>
@@ -114,18 +114,6 @@ struct PaperDraws {
     }
 };
 
-// Paper codes (read trimmed) compare without regard to ASCII case, as the
-// database compares text.
-std::string paper_key(std::string_view code) { return text::upper_ascii(code); }
-
-// A paper code without the blanks around it, as the database's trim() reads
-// it.
-std::string_view trimmed(std::string_view code) {
-    const std::size_t first = code.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return code.substr(first, code.find_last_not_of(' ') - first + 1);
-}
-
 // Puts a statement into the query, ready to run or open.
 void prepare(jet::Query& query, std::initializer_list<std::string_view> lines) {
     query.close();
@@ -140,7 +128,7 @@ std::vector<std::string> paper_codes(const jet::Connection& connection) {
     papers.open();
     std::vector<std::string> codes;
     for (; !papers.eof(); papers.next()) {
-        std::string key = paper_key(papers.as_string("DGCODE"));
+        std::string key = communit::JetKey(papers.as_string("DGCODE"));
         if (std::find(codes.begin(), codes.end(), key) == codes.end()) codes.push_back(std::move(key));
     }
     return codes;
@@ -164,9 +152,12 @@ std::vector<long long> draw_lines(jet::Connection& connection, jet::Query& query
         const long long id = query.field(std::size_t{0}).as_integer();
         if (query.field(std::size_t{4}).as_boolean()) marked.push_back(id);
         const std::string code = query.field(std::size_t{1}).as_string();
-        if (trimmed(code).empty()) continue;
+        // Paper codes compare trimmed and without regard to ASCII case, as
+        // the database compares them.
+        const std::string key = communit::JetKey(code);
+        if (key.empty()) continue;
         const double draw = connection.random();
-        const auto paper = papers.find(paper_key(trimmed(code)));
+        const auto paper = papers.find(key);
         if (paper == papers.end()) continue;
         paper->second.add(id, draw, query.field(std::size_t{2}).as_float() + query.field(std::size_t{3}).as_float());
     }
