@@ -54,15 +54,15 @@ std::vector<std::string> defer_indexes(Connection::State& state, std::string_vie
 // before pages are written out to make room.
 class SortingCache {
 public:
-    explicit SortingCache(Connection::State& state) : db_(state.db), cache_(cache_size(state)) {
-        set("cache_spill", cache_);
-        set("cache_size", -kSortCacheKib);
+    explicit SortingCache(Connection::State& state) : db_(state.db), cache_(pragma_value(db_, "cache_size")) {
+        set_pragma(db_, "cache_spill", cache_);
+        set_pragma(db_, "cache_size", -kSortCacheKib);
     }
     // 1 is SQLite's own spill threshold: pages go out as soon as the cache
     // is full.
     ~SortingCache() {
-        set("cache_size", cache_);
-        set("cache_spill", 1);
+        set_pragma(db_, "cache_size", cache_);
+        set_pragma(db_, "cache_spill", 1);
     }
     SortingCache(const SortingCache&) = delete;
     SortingCache& operator=(const SortingCache&) = delete;
@@ -71,16 +71,6 @@ private:
     // Pieces of 2 MB: smaller ones gain nothing more, and from some tens
     // of megabytes the sort is back on one thread.
     static constexpr int kSortCacheKib = 2048;
-    static int cache_size(Connection::State& state) {
-        Statement read(state, "PRAGMA cache_size", "cache_size");
-        read.step();
-        return sqlite3_column_int(read.get(), 0);
-    }
-    // A setting that does not take costs speed only.
-    void set(std::string_view pragma, int value) {
-        const std::string sql = "PRAGMA " + std::string(pragma) + "=" + std::to_string(value);
-        sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
-    }
     sqlite3* db_;
     int cache_;
 };

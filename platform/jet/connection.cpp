@@ -388,6 +388,23 @@ void copy_database(const std::filesystem::path& source, const std::filesystem::p
 // The copy that VACUUM INTO writes is compact.
 void compact_database(const std::filesystem::path& file) { copy_database(file, file); }
 
+// --- settings of a connection
+
+int pragma_value(sqlite3* db, std::string_view name) {
+    const std::string sql = "PRAGMA " + std::string(name);
+    sqlite3_stmt* st = nullptr;
+    int value = 0;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return value;
+}
+
+void set_pragma(sqlite3* db, std::string_view name, int value) {
+    const std::string sql = "PRAGMA " + std::string(name) + "=" + std::to_string(value);
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
 // --- transactions: a savepoint when one is open already
 
 namespace {
@@ -395,20 +412,6 @@ namespace {
 // The page cache of a bulk load (in KiB): the load's pages stay in memory
 // until it commits instead of being spilled into the log one by one.
 constexpr int bulk_cache_kib = 262144;
-
-int cache_size(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    int size = 0;
-    if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        size = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    return size;
-}
-
-void set_cache_size(sqlite3* db, int size) {
-    const std::string sql = "PRAGMA cache_size=" + std::to_string(size);
-    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-}
 
 }  // namespace
 
@@ -418,8 +421,8 @@ Transaction::Transaction(Connection connection, bool bulk) : connection_(std::mo
     // Waits (busy timeout) for another connection's write to end.
     exec_plain(db, nested_ ? "SAVEPOINT jet_transaction" : "BEGIN IMMEDIATE");
     if (bulk && !nested_) {
-        cache_before_ = cache_size(db);
-        set_cache_size(db, -bulk_cache_kib);
+        cache_before_ = pragma_value(db, "cache_size");
+        set_pragma(db, "cache_size", -bulk_cache_kib);
     }
 }
 
@@ -441,7 +444,7 @@ void Transaction::commit() {
 
 void Transaction::end_bulk() {
     if (!cache_before_ || !connection_.is_open()) return;
-    set_cache_size(connection_.state()->db, *cache_before_);
+    set_pragma(connection_.state()->db, "cache_size", *cache_before_);
     cache_before_.reset();
 }
 

@@ -29,6 +29,11 @@ struct Connection::State {
 // Throws Error with the database's message when rc is not OK/ROW/DONE.
 void check(sqlite3* db, int rc, std::string_view statement);
 
+// A connection's integer setting (0 when it cannot be read), and setting
+// one where a setting that does not take costs speed only.
+int pragma_value(sqlite3* db, std::string_view name);
+void set_pragma(sqlite3* db, std::string_view name, int value);
+
 // A prepared statement taken from the connection's cache and handed back,
 // reset and unbound, when released. Error (with the Jet text) when it does
 // not prepare.
