@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <span>
 #include <system_error>
+#include <thread>
 
 namespace engine {
 
@@ -404,49 +406,107 @@ int month_of(const jet::Value& month) {
 
 }  // namespace
 
-MDBto_MXBsheet::MonthlyMovements MDBto_MXBsheet::ReadMonthlyMovements(jet::Query& query) {
-    // What the saved query a贷方分月 gives for each trial-balance code (it
-    // joins on the trimmed codes, letter case aside): per code of the
-    // voucher lines, Sum(IIf(月份=m, 贷方, 0)) for each month m, summed in the
-    // table's order (the query's grouping keeps it). That sum is null only
-    // when every line of the code is of month m without a credit. One pass
-    // over the table instead of the query's sorting of it.
-    struct Month {  // all that a line of the month touches
-        long long lines = 0;
-        long long credits = 0;
-        double sum = 0;
-    };
-    struct Sums {
-        std::array<Month, 12> months{};
-        long long other_lines = 0;  // of no month 1 to 12
+namespace {
 
-        long long lines() const {
-            long long all = other_lines;
-            for (const Month& month : months) all += month.lines;
-            return all;
+// What a code's voucher lines of one month add up to.
+struct MonthSums {
+    long long lines = 0;
+    long long credits = 0;  // lines with a credit
+    double sum = 0;
+};
+
+struct CodeSums {
+    std::array<MonthSums, 12> months{};
+    long long other_lines = 0;  // of no month 1 to 12
+
+    long long lines() const {
+        long long all = other_lines;
+        for (const MonthSums& month : months) all += month.lines;
+        return all;
+    }
+    void add(const CodeSums& later) {
+        for (std::size_t m = 0; m < months.size(); ++m) {
+            months[m].lines += later.months[m].lines;
+            months[m].credits += later.months[m].credits;
+            months[m].sum += later.months[m].sum;
         }
+        other_lines += later.other_lines;
+    }
+};
+
+using SumsByCode = std::unordered_map<std::string, CodeSums>;  // by JetKey
+
+// The sums of each code as stored, in the order first met. Open addressing
+// on a power-of-two table: in a pass of a million look-ups, the standard
+// map's divisions by its prime bucket count were most of the time.
+class StoredCodes {
+public:
+    CodeSums& operator[](std::string_view code) {
+        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+        const std::size_t hash = std::hash<std::string_view>{}(code);
+        for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+            std::uint32_t& slot = slots_[i];
+            if (slot == 0) {
+                entries_.push_back({std::string(code), hash, {}});
+                slot = std::uint32_t(entries_.size());
+                return entries_.back().sums;
+            }
+            Entry& entry = entries_[slot - 1];
+            if (entry.hash == hash && entry.code == code) return entry.sums;
+        }
+    }
+
+    template <class Visit>
+    void for_each(Visit visit) const {
+        for (const Entry& entry : entries_) visit(entry.code, entry.sums);
+    }
+
+private:
+    struct Entry {
+        std::string code;
+        std::size_t hash;
+        CodeSums sums;
     };
-    std::unordered_map<std::string, Sums> codes;
-    // The codes as stored mostly are their keys already: each is keyed once.
-    std::unordered_map<std::string, Sums*> stored;
-    prepare(query, {"select 科目编码, 月份, 贷方 from 凭证表"});
+
+    std::size_t mask() const { return slots_.size() - 1; }
+    void grow() {
+        slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), 0);  // entry number + 1; 0 is free
+        for (std::size_t n = 0; n < entries_.size(); ++n) {
+            std::size_t i = entries_[n].hash & mask();
+            while (slots_[i] != 0) i = (i + 1) & mask();
+            slots_[i] = std::uint32_t(n + 1);
+        }
+    }
+
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;
+};
+
+// A stretch of the voucher table by id, both ends included.
+using IdStretch = std::pair<long long, long long>;
+
+// The sums of the voucher lines in the stretch (all lines without one), in
+// the table's order.
+SumsByCode sum_movements(jet::Query& query, std::optional<IdStretch> stretch) {
+    StoredCodes stored;
+    if (stretch) {
+        prepare(query, {"select 科目编码, 月份, 贷方 from 凭证表 where id>=:first and id<=:last"});
+        query.set_param("first", stretch->first);
+        query.set_param("last", stretch->second);
+    } else {
+        prepare(query, {"select 科目编码, 月份, 贷方 from 凭证表"});
+    }
     query.open_forward();
     for (; !query.eof(); query.next()) {
         const jet::Value code = query.field(std::size_t{0});
         if (code.is_null()) continue;  // joins no row
-        std::string text = code.as_string();
-        auto found = stored.find(text);
-        if (found == stored.end()) {
-            Sums* sums = &codes[communit::JetKey(text)];
-            found = stored.emplace(std::move(text), sums).first;
-        }
-        Sums& sums = *found->second;
+        CodeSums& sums = stored[code.raw_text()];
         const int month = month_of(query.field(std::size_t{1}));
         if (month == 0) {
             ++sums.other_lines;
             continue;
         }
-        Month& sum = sums.months[month - 1];
+        MonthSums& sum = sums.months[month - 1];
         ++sum.lines;
         const jet::Value credit = query.field(std::size_t{2});
         if (credit.is_null()) continue;
@@ -454,6 +514,46 @@ MDBto_MXBsheet::MonthlyMovements MDBto_MXBsheet::ReadMonthlyMovements(jet::Query
         sum.sum += credit.as_float();
     }
     query.close();
+    // Codes stored apart may have one key (" 1122" and "1122").
+    SumsByCode codes;
+    stored.for_each([&codes](const std::string& code, const CodeSums& sums) { codes[communit::JetKey(code)].add(sums); });
+    return codes;
+}
+
+SumsByCode sum_movements_on_own_connection(const std::string& connection_text, IdStretch stretch) {
+    jet::Connection connection;
+    connection.open(connection_text);
+    jet::Query query(connection);
+    return sum_movements(query, stretch);
+}
+
+// The table's ids cut into about equal stretches, one per helper thread.
+std::vector<IdStretch> id_stretches(jet::Connection connection) {
+    // Each end by a statement of its own: together they would read the table.
+    jet::Query bound(std::move(connection));
+    const auto end = [&bound](std::string_view select) {
+        bound.clear();
+        bound.add(select);
+        bound.open();
+        return bound.field(std::size_t{0});
+    };
+    const jet::Value first = end("select min(id) from 凭证表"), last = end("select max(id) from 凭证表");
+    if (first.is_null() || last.is_null()) return {};
+    const long long low = first.as_integer(), high = last.as_integer();
+    const long long count = std::clamp<long long>(std::thread::hardware_concurrency() / 2, 1, 4);
+    const long long length = (high - low) / count + 1;
+    std::vector<IdStretch> stretches;
+    for (long long start = low; start <= high; start += length)
+        stretches.emplace_back(start, std::min(high, start + length - 1));
+    return stretches;
+}
+
+MonthlyMovements months_of(const SumsByCode& codes) {
+    // What the saved query a贷方分月 gives for each trial-balance code (it
+    // joins on the trimmed codes, letter case aside): per code of the
+    // voucher lines, Sum(IIf(月份=m, 贷方, 0)) for each month m. That sum
+    // is null only when every line of the code is of month m without a
+    // credit. Passes over the table instead of the query's sorting of it.
     MonthlyMovements movements;
     for (const auto& [code, sums] : codes) {
         auto& months = movements[code];
@@ -464,17 +564,30 @@ MDBto_MXBsheet::MonthlyMovements MDBto_MXBsheet::ReadMonthlyMovements(jet::Query
     return movements;
 }
 
+MonthlyMovements read_monthly_movements(jet::Query& query) { return months_of(sum_movements(query, std::nullopt)); }
+
+}  // namespace
+
 void MDBto_MXBsheet::ReadMonthlyMovementsAhead() {
     if (movements_ || movements_ahead_.valid()) return;
     try {
-        movements_ahead_ = std::async(std::launch::async, [text = query_.connection().connection_string()] {
-            jet::Connection connection;
-            connection.open(text);
-            jet::Query query(connection);
-            return ReadMonthlyMovements(query);
+        // Stretches of the table are summed on threads of their own, each
+        // with its own connection, and added up in the table's order.
+        movements_ahead_ = std::async(std::launch::async, [text = query_.connection().connection_string(),
+                                                           stretches = id_stretches(query_.connection())] {
+            if (stretches.empty()) return MonthlyMovements{};
+            std::vector<std::future<SumsByCode>> later;
+            for (std::size_t i = 1; i < stretches.size(); ++i)
+                later.push_back(std::async(std::launch::async, sum_movements_on_own_connection, text, stretches[i]));
+            SumsByCode codes = sum_movements_on_own_connection(text, stretches.front());
+            for (std::future<SumsByCode>& part : later)
+                for (const auto& [code, sums] : part.get()) codes[code].add(sums);
+            return months_of(codes);
         });
     } catch (const std::system_error&) {
         // No thread to be had: the first monthly paper reads them itself.
+    } catch (const jet::Error&) {
+        // The table cannot be read here: the first monthly paper tries again.
     }
 }
 
@@ -486,7 +599,7 @@ void MDBto_MXBsheet::OpenMonthlyData() {
             // Read again below, on the run's own connection.
         }
     }
-    if (!movements_) movements_ = ReadMonthlyMovements(query_);
+    if (!movements_) movements_ = read_monthly_movements(query_);
     // The rows of a join of DG7 with a贷方分月 on the code, in the same
     // order: every row with a code meets exactly one row of the query,
     // whose months Fill takes from movements_.

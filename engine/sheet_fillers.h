@@ -120,6 +120,10 @@ private:
     const std::vector<Account>* paper_accounts_ = nullptr;  // null: the paper has none
 };
 
+// The credit movement of each month by code (JetKey), as the saved query
+// a贷方分月 gives it.
+using MonthlyMovements = std::unordered_map<std::string, std::array<jet::Value, 12>>;
+
 // The detail sheet 明细表 / 账项明细表: the paper's leaf accounts, with the
 // credit movement of each month when opened by month.
 class MDBto_MXBsheet : public MDBto_sheet {
@@ -134,10 +138,6 @@ public:
     void ReadMonthlyMovementsAhead();
 
 private:
-    // The credit movement of each month by code (JetKey), as the saved
-    // query a贷方分月 gives it.
-    using MonthlyMovements = std::unordered_map<std::string, std::array<jet::Value, 12>>;
-    static MonthlyMovements ReadMonthlyMovements(jet::Query& query);
     // Takes the paper's accounts; monthly: only those with a code, as the
     // join with the monthly movements finds them.
     void Open(bool monthly);

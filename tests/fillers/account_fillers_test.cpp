@@ -263,10 +263,15 @@ TEST_F(DetailSheet, EachMonthlyPaperOfARunGetsItsOwnAccountsMonths) {
     EXPECT_EQ(value("G8"), xl::Value::of_number(0));  // a month without lines
 }
 
-// Months read ahead, on a connection of their own while other papers are
-// generated, are those read at the paper; when that connection cannot be
-// had (the file renamed meanwhile), the paper reads them on its own.
+// Months read ahead, on connections of their own while other papers are
+// generated, are those read at the paper; when no connection can be had
+// (the file renamed meanwhile), the paper reads them on its own. Read
+// ahead, the table is summed in stretches: a code's month and a code
+// stored in two ways come from lines far apart.
 TEST_F(DetailSheet, MonthsReadAheadAreThoseReadAtThePaper) {
+    sql({"insert into 凭证表 (xmid, 年份, 月份, 科目编码, 贷方) values ('0001', 2013, 12, ' 1122.02', 1)",
+         "insert into 凭证表 (xmid, 年份, 月份, 科目编码, 贷方) values ('0001', 2013, 1, '1122.01', null)",
+         "insert into 凭证表 (xmid, 年份, 月份, 科目编码, 贷方) values ('0001', 2013, 1, '1122.01', 12.5)"});
     for (const bool renamed : {false, true}) {
         SCOPED_TRACE(renamed ? "file renamed" : "read ahead");
         if (renamed) std::filesystem::rename(home / "dg.mdb", home / "dg2.mdb");
@@ -278,9 +283,9 @@ TEST_F(DetailSheet, MonthsReadAheadAreThoseReadAtThePaper) {
         filler.OpenMonthlyData();
         filler.FillSheet();
         EXPECT_THAT(column_texts(1, 8, 9), ElementsAre("1122.01", "1122.02"));
-        EXPECT_EQ(value("G8"), xl::Value::of_number(30));  // 1月
-        EXPECT_EQ(value("Q8"), xl::Value::of_number(20));  // 11月
-        EXPECT_EQ(value("R9"), xl::Value::of_number(5));   // 12月
+        EXPECT_EQ(value("G8"), xl::Value::of_number(42.5));  // 1月
+        EXPECT_EQ(value("Q8"), xl::Value::of_number(20));    // 11月
+        EXPECT_EQ(value("R9"), xl::Value::of_number(6));     // 12月
     }
 }
 
