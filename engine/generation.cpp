@@ -161,8 +161,16 @@ bool GenerationRun::Paper(const std::string& name, const std::string& direction,
     return written;
 }
 
-void GenerationRun::ReadMonthsAhead() {
-    if (has_vouchers_) detail_.ReadMonthlyMovementsAhead();
+void GenerationRun::ReadAhead(const std::vector<std::string>& papers, bool months) {
+    if (!has_vouchers_) return;
+    if (months) detail_.ReadMonthlyMovementsAhead();
+    try {
+        lines_ahead_ = std::make_unique<VoucherLinesAhead>(query_.connection().connection_string(), project_.mbid, papers);
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: each paper reads its own lines
+    }
+    check_.TakeLinesFrom(lines_ahead_.get());
+    cutoff_.TakeLinesFrom(lines_ahead_.get());
 }
 
 xl::Workbook* GenerationRun::OpenTemplate(const std::string& name) {

@@ -14,8 +14,10 @@
 #include "jet/jet.h"
 #include "xl/xl.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -52,8 +54,9 @@ public:
     // Generates one paper; monthly: its detail sheet has a column per
     // month. False (and told) when the paper was not written.
     bool Paper(const std::string& name, const std::string& direction, bool monthly);
-    // For a run with monthly papers: their months are read meanwhile.
-    void ReadMonthsAhead();
+    // For a run over these papers, in this order: their voucher lines, and
+    // with monthly papers their months, are read meanwhile.
+    void ReadAhead(const std::vector<std::string>& papers, bool months);
 
     bool has_vouchers() const { return has_vouchers_; }
 
@@ -77,6 +80,7 @@ private:
     xl::AlertsOff alerts_;
     jet::Query query_;
     bool has_vouchers_ = false;
+    std::unique_ptr<VoucherLinesAhead> lines_ahead_;  // the check and cut-off fillers take from it
     MDBto_SDBsheet audited_;
     MDBto_MXBsheet detail_;
     MDBto_checksheet check_;

@@ -56,8 +56,9 @@ void DgHandle::GenerateAll() {
     update.exec_sql();
     const std::vector<PaperRow> papers = project_papers(connection_);
     GenerationRun run(project_, *ExcelApp, connection_, Generator::all);
-    if (std::any_of(papers.begin(), papers.end(), [](const PaperRow& paper) { return paper.monthly; }))
-        run.ReadMonthsAhead();
+    std::vector<std::string> names;
+    for (const PaperRow& paper : papers) names.push_back(paper.name);
+    run.ReadAhead(names, std::any_of(papers.begin(), papers.end(), [](const PaperRow& paper) { return paper.monthly; }));
     for (const PaperRow& paper : papers) run.Paper(paper.name, paper.direction, paper.monthly);
 }
 

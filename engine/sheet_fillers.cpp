@@ -660,25 +660,60 @@ void MDBto_MXBsheet::Fill() {
 
 // --- MDBto_checksheet
 
-std::string MDBto_checksheet::PaperCode() {
-    prepare(query_, {"select 顺序号 as  dm from dgfileinfo ", " where  UCASE(trim(底稿名称))=:dgmc and mbid=:mbid"});
-    query_.set_param("dgmc", paper_key(paper_));
-    query_.set_param("mbid", project_.mbid);
-    query_.open();
-    return query_.eof() ? std::string("BBB") : query_.as_string("dm");
+namespace {
+
+// The paper's voucher code: dgfileinfo.顺序号 of the paper in the template
+// set, or "BBB", which no voucher line carries.
+std::string paper_code(jet::Query& query, std::string_view paper, const std::string& mbid) {
+    prepare(query, {"select 顺序号 as  dm from dgfileinfo ", " where  UCASE(trim(底稿名称))=:dgmc and mbid=:mbid"});
+    query.set_param("dgmc", paper_key(paper));
+    query.set_param("mbid", mbid);
+    query.open();
+    return query.eof() ? std::string("BBB") : query.as_string("dm");
 }
 
-void MDBto_checksheet::OpenLines(std::initializer_list<std::string_view> lines, const std::string& code,
-                                 const std::vector<std::pair<std::string_view, jet::Value>>& more) {
-    prepare(query_, lines);
-    query_.set_param("dgcode", code);
-    for (const auto& [name, value] : more) query_.set_param(name, value);
-    query_.open_forward();
+// Opens the statement's lines for the voucher code (:dgcode), with more
+// parameters when the statement has them, for one walk forward.
+void open_lines(jet::Query& query, std::initializer_list<std::string_view> lines, const std::string& code,
+                const std::vector<std::pair<std::string_view, jet::Value>>& more = {}) {
+    prepare(query, lines);
+    query.set_param("dgcode", code);
+    for (const auto& [name, value] : more) query.set_param(name, value);
+    query.open_forward();
+}
+
+// The ids of the code's sampled lines, in the table's order: the paper-code
+// index holds the sample mark, so no line is read for them.
+std::vector<long long> sampled_ids(jet::Query& query, const std::string& code) {
+    open_lines(query, {"select a.id from 凭证表 a", "WHERE  a.抽凭标志 AND A.DGCODE=:dgcode", " order by a.id"}, code);
+    std::vector<long long> ids;
+    for (; !query.eof(); query.next()) ids.push_back(query.field(std::size_t{0}).as_integer());
+    return ids;
+}
+
+std::string id_list(const std::vector<long long>& ids) {
+    std::string list = "0";  // no line has id 0: the list is never empty
+    for (const long long id : ids) list += "," + std::to_string(id);
+    return list;
+}
+
+}  // namespace
+
+std::string MDBto_checksheet::PaperCode() { return paper_code(query_, paper_, project_.mbid); }
+
+const VoucherLinesAhead::Lines* MDBto_checksheet::LinesReadAhead() const {
+    return lines_ahead_ ? lines_ahead_->of(paper_) : nullptr;
 }
 
 // In the table's order (the paper-code index orders by more than the code).
 void MDBto_checksheet::OpenData() {
-    OpenLines({"select A.* from 凭证表 a", "WHERE  a.抽凭标志 AND A.DGCODE=:dgcode", " order by a.id"}, PaperCode());
+    const VoucherLinesAhead::Lines* ahead = LinesReadAhead();
+    // The ids alone find the lines: with the paper's code as well, the
+    // database would go through all of the paper's lines on its index.
+    prepare(query_, {"select A.* from 凭证表 a where a.id in (" +
+                         id_list(ahead ? ahead->sampled : sampled_ids(query_, PaperCode())) + ")",
+                     " order by a.id"});
+    query_.open_forward();
 }
 
 VoucherColumns MDBto_checksheet::MapHeaders(xl::Worksheet& sheet, int header_row, int column_count) {
@@ -797,25 +832,61 @@ struct CutoffLine {
     double year = 0;
     double month = 0;
     double date = 0;  // books that number 收, 付 and 转 apart need the day to find the latest
-    VoucherNumberKey number;
+    std::string number;
     long long id = 0;
 
-    // Latest first; a tie keeps the table's order.
-    bool ranks_with(const CutoffLine& other) const {
-        return year == other.year && month == other.month && date == other.date && number == other.number;
-    }
-    bool operator<(const CutoffLine& other) const {
+    // Latest day first.
+    bool day_after(const CutoffLine& other) const {
         if (year != other.year) return year > other.year;
         if (month != other.month) return month > other.month;
-        if (date != other.date) return date > other.date;
-        if (number != other.number) return number > other.number;
-        return id < other.id;
+        return date > other.date;
+    }
+    bool same_day(const CutoffLine& other) const {
+        return year == other.year && month == other.month && date == other.date;
     }
 };
 
-}  // namespace
+// A line ranked by its day and then its voucher number in natural order.
+struct RankedLine {
+    const CutoffLine* line;
+    VoucherNumberKey number;
 
-void MDBto_cuteoffsheet::OpenData() {
+    // Latest first; a tie keeps the table's order.
+    bool ranks_with(const RankedLine& other) const { return line->same_day(*other.line) && number == other.number; }
+    bool operator<(const RankedLine& other) const {
+        if (!line->same_day(*other.line)) return line->day_after(*other.line);
+        if (number != other.number) return number > other.number;
+        return line->id < other.line->id;
+    }
+};
+
+// The ids of the kCutoffLines latest lines and of every line that ties with
+// the last of them, latest first. Only the lines of the days that can be
+// among them are ranked by voucher number: a paper's latest month may hold
+// tens of thousands of lines.
+std::vector<long long> latest_ids(std::vector<CutoffLine>& lines) {
+    const auto by_day = [](const CutoffLine& a, const CutoffLine& b) { return a.day_after(b); };
+    auto candidates_end = lines.end();
+    if (lines.size() > std::size_t(kCutoffLines)) {
+        const auto last = lines.begin() + (kCutoffLines - 1);
+        std::nth_element(lines.begin(), last, lines.end(), by_day);
+        const CutoffLine day = *last;
+        candidates_end = std::partition(lines.begin(), lines.end(),
+                                        [&day](const CutoffLine& line) { return !day.day_after(line); });
+    }
+    std::vector<RankedLine> ranked;
+    for (auto line = lines.begin(); line != candidates_end; ++line) ranked.push_back({&*line, VoucherNumberKey(line->number)});
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<long long> ids;
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        if (i >= std::size_t(kCutoffLines) && !ranked[i].ranks_with(ranked[kCutoffLines - 1])) break;
+        ids.push_back(ranked[i].line->id);
+    }
+    return ids;
+}
+
+// The ids of the paper's latest lines (latest_ids), read on its code.
+std::vector<long long> latest_line_ids(jet::Query& query, const std::string& code) {
     // Paper codes are stored trimmed (they come from the template set's
     // paper list), so the code column is compared as it stands and its
     // index finds the paper's lines. A line of a month before the latest
@@ -825,27 +896,30 @@ void MDBto_cuteoffsheet::OpenData() {
     // latest day ranks first, then the voucher number, ranked here as the
     // database cannot order "记-0047" naturally; the lines then come in that
     // order.
-    const std::string code = PaperCode();
     constexpr std::string_view kLines = "select id, 年份, 月份, 日期, 凭证编号 from 凭证表 a WHERE A.DGCODE=trim(:dgcode)";
-    if (const auto since = first_latest_month(query_, code))
-        OpenLines({kLines, " and a.年份>:year union all", kLines, " and a.年份=:year and a.月份>=:month"}, code,
-                  {{"year", since->first}, {"month", since->second}});
+    if (const auto since = first_latest_month(query, code))
+        open_lines(query, {kLines, " and a.年份>:year union all", kLines, " and a.年份=:year and a.月份>=:month"}, code,
+                   {{"year", since->first}, {"month", since->second}});
     else
-        OpenLines({kLines}, code);
+        open_lines(query, {kLines}, code);
     std::vector<CutoffLine> lines;
-    for (; !query_.eof(); query_.next())
-        lines.push_back({query_.as_float("年份"), query_.as_float("月份"), query_.as_float("日期"),
-                         VoucherNumberKey(query_.as_string("凭证编号")), query_.as_integer("id")});
-    std::sort(lines.begin(), lines.end());
-    std::string ids = "0", order = ",";  // no line has id 0: the list is never empty
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i >= std::size_t(kCutoffLines) && !lines[i].ranks_with(lines[kCutoffLines - 1])) break;
-        ids += "," + std::to_string(lines[i].id);
-        order += std::to_string(lines[i].id) + ",";
-    }
+    for (; !query.eof(); query.next())  // by position: id, 年份, 月份, 日期, 凭证编号
+        lines.push_back({query.field(std::size_t{1}).as_float(), query.field(std::size_t{2}).as_float(),
+                         query.field(std::size_t{3}).as_float(), query.field(std::size_t{4}).as_string(),
+                         query.field(std::size_t{0}).as_integer()});
+    return latest_ids(lines);
+}
+
+}  // namespace
+
+void MDBto_cuteoffsheet::OpenData() {
+    const VoucherLinesAhead::Lines* ahead = LinesReadAhead();
+    const std::vector<long long> ids = ahead ? ahead->latest : latest_line_ids(query_, PaperCode());
+    std::string order = ",";
+    for (const long long id : ids) order += std::to_string(id) + ",";
     // The ids alone find the lines: with the paper's code as well, the
     // database would go through all of the paper's lines on its index.
-    prepare(query_, {"select * from 凭证表 a where a.id in (" + ids + ")",
+    prepare(query_, {"select * from 凭证表 a where a.id in (" + id_list(ids) + ")",
                      " order by instr(:order, \",\" & a.id & \",\")"});
     query_.set_param("order", order);
     query_.open();
@@ -853,6 +927,52 @@ void MDBto_cuteoffsheet::OpenData() {
 
 void MDBto_cuteoffsheet::FillSheet() {
     FillKeepingWhatWasWritten([this] { FillLines(false); });
+}
+
+// --- VoucherLinesAhead
+
+VoucherLinesAhead::VoucherLinesAhead(std::string connection_text, std::string mbid, std::vector<std::string> papers)
+    : papers_(std::move(papers)), lines_(papers_.size()) {
+    thread_ = std::thread([this, text = std::move(connection_text), mbid = std::move(mbid)] { Read(text, mbid); });
+}
+
+VoucherLinesAhead::~VoucherLinesAhead() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    thread_.join();
+}
+
+void VoucherLinesAhead::Read(const std::string& connection_text, const std::string& mbid) {
+    try {
+        jet::Connection connection;
+        connection.open(connection_text);
+        jet::Query query(connection);
+        for (std::size_t i = 0; i < papers_.size(); ++i) {
+            const std::string code = paper_code(query, papers_[i], mbid);
+            Lines lines{sampled_ids(query, code), latest_line_ids(query, code)};
+            std::lock_guard lock(mutex_);
+            if (stopped_) return;
+            lines_[i] = std::move(lines);
+            papers_read_ = i + 1;
+            read_.notify_all();
+        }
+    } catch (const std::exception&) {
+        // The papers not read yet read their lines themselves.
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        read_.notify_all();
+    }
+}
+
+const VoucherLinesAhead::Lines* VoucherLinesAhead::of(std::string_view paper) {
+    const auto found = std::find(papers_.begin(), papers_.end(), paper);
+    if (found == papers_.end()) return nullptr;
+    const std::size_t i = std::size_t(found - papers_.begin());
+    std::unique_lock lock(mutex_);
+    read_.wait(lock, [&] { return papers_read_ > i || stopped_; });
+    return papers_read_ > i ? &lines_[i] : nullptr;
 }
 
 // --- The stored direction

@@ -12,13 +12,15 @@
 #include "jet/jet.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <future>
-#include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -153,6 +155,37 @@ private:
     std::future<MonthlyMovements> movements_ahead_;
 };
 
+// The voucher lines of the papers' check and cut-off sheets, found paper by
+// paper in the run's order on a connection and thread of their own while
+// the run fills the earlier papers.
+class VoucherLinesAhead {
+public:
+    struct Lines {
+        std::vector<long long> sampled;  // the check sheet's ids, in the table's order
+        std::vector<long long> latest;   // the cut-off sheet's ids, latest first
+    };
+    // Starts the thread; std::system_error when there is none to be had.
+    VoucherLinesAhead(std::string connection_text, std::string mbid, std::vector<std::string> papers);
+    ~VoucherLinesAhead();
+    VoucherLinesAhead(const VoucherLinesAhead&) = delete;
+    VoucherLinesAhead& operator=(const VoucherLinesAhead&) = delete;
+
+    // The paper's lines, waiting for them; null when the paper is not one
+    // of the run's or its lines could not be read.
+    const Lines* of(std::string_view paper);
+
+private:
+    void Read(const std::string& connection_text, const std::string& mbid);
+
+    const std::vector<std::string> papers_;
+    std::vector<Lines> lines_;  // one per paper, sized once
+    std::mutex mutex_;
+    std::condition_variable read_;
+    std::size_t papers_read_ = 0;  // the first papers_read_ of lines_ are there
+    bool stopped_ = false;         // by a failure, or by the run's end
+    std::thread thread_;
+};
+
 // The voucher-check sheet 检查情况表: the paper's sampled voucher lines.
 class MDBto_checksheet : public MDBto_sheet {
 public:
@@ -161,21 +194,21 @@ public:
     // Errors reach the caller.
     void FillSheet() override;
     static VoucherColumns MapHeaders(xl::Worksheet& sheet, int header_row, int column_count);
+    // Takes the papers' lines from there when it has them (not owned).
+    void TakeLinesFrom(VoucherLinesAhead* ahead) { lines_ahead_ = ahead; }
 
 protected:
     // The paper's voucher code: dgfileinfo.顺序号 of the paper in the
     // project's template set, or "BBB", which no voucher line carries.
     std::string PaperCode();
-    // Opens the statement's lines for the voucher code (:dgcode), with
-    // more parameters when the statement has them, for one walk forward.
-    void OpenLines(std::initializer_list<std::string_view> lines, const std::string& code,
-                   const std::vector<std::pair<std::string_view, jet::Value>>& more = {});
+    const VoucherLinesAhead::Lines* LinesReadAhead() const;
     // Writes the query's lines under the header row; with need_name, a
     // template without a 科目名称 keyword gets only the column layout.
     void FillLines(bool need_name);
 
 private:
     void WriteLines(xl::Worksheet& sheet, int first_row, const VoucherColumns& map);
+    VoucherLinesAhead* lines_ahead_ = nullptr;
 };
 
 // The cut-off test sheet 截止测试: the paper's latest voucher lines, the

@@ -250,6 +250,21 @@ TEST_F(VoucherSheet, TheCutOffTestRanksTheLatestDayOfTheMonthFirst) {
     EXPECT_THAT(summaries(), ElementsAre("转2", "收10", "付14", "收9", "上月"));
 }
 
+// A month of many days: the fifteenth latest line falls on the 6th, whose
+// two vouchers are ranked by number; the 5th never comes in.
+TEST_F(VoucherSheet, TheCutOffTestRanksByNumberOnlyWithinTheFifteenthsDay) {
+    for (int day = 5; day <= 20; ++day) {
+        line("ZB", 2013, 12, "记-" + std::to_string(100 - day), false, std::to_string(day) + "日", 0, "", day);
+        if (day == 6) line("ZB", 2013, 12, "记-500", false, "6日后一张", 0, "", day);
+    }
+    lay_out(kKeywords);
+    fill<engine::MDBto_cuteoffsheet>();
+    std::vector<std::string> expected;
+    for (int day = 20; day >= 7; --day) expected.push_back(std::to_string(day) + "日");
+    expected.push_back("6日后一张");
+    EXPECT_THAT(summaries(), ElementsAreArray(expected));
+}
+
 TEST_F(VoucherSheet, ACutOffTemplateWithoutAnAccountNameKeywordStillGetsItsLines) {
     std::vector<std::string> keywords = kKeywords;
     keywords[4] = "科目";
