@@ -38,8 +38,9 @@ protected:
     }
 
     template <class Filler>
-    void fill(const std::string& paper = kPaper) {
+    void fill(const std::string& paper = kPaper, engine::VoucherLinesAhead* ahead = nullptr) {
         Filler filler(project, app, query);
+        filler.TakeLinesFrom(ahead);
         filler.SetPaper(paper, "借");
         filler.OpenData();
         filler.FillSheet();
@@ -263,6 +264,33 @@ TEST_F(VoucherSheet, TheCutOffTestRanksByNumberOnlyWithinTheFifteenthsDay) {
     for (int day = 20; day >= 7; --day) expected.push_back(std::to_string(day) + "日");
     expected.push_back("6日后一张");
     EXPECT_THAT(summaries(), ElementsAreArray(expected));
+}
+
+// Lines read ahead, on a connection and thread of their own while earlier
+// papers are filled, are those read at the paper; a paper whose lines could
+// not be read ahead (the database not found) reads them itself.
+TEST_F(VoucherSheet, LinesReadAheadAreThoseReadAtThePaper) {
+    line("ZB", 2013, 3, "1", true, "抽中");
+    line("ZB", 2013, 3, "2", false, "未抽");
+    line("ZC", 2013, 12, "9", true, "别的底稿");
+    std::vector<std::string> latest;
+    for (int day = 1; day <= 17; ++day) line("ZB", 2013, 12, std::to_string(day), false, std::to_string(day) + "日", 0, "", day);
+    for (int day = 17; day >= 3; --day) latest.push_back(std::to_string(day) + "日");
+    const std::string found = connection.connection_string();
+    for (const std::string& source : {found, "Data Source=" + (home / "无此目录" / "dg.mdb").string() + ";"}) {
+        SCOPED_TRACE(source);
+        engine::VoucherLinesAhead ahead(source, project.mbid, {"ZC其他.xlsx", kPaper});
+        EXPECT_EQ(ahead.of("未列出.xlsx"), nullptr);
+        EXPECT_EQ(ahead.of(kPaper) != nullptr, source == found);
+        sheet().rows(1, 100).remove();
+        lay_out(kKeywords);
+        fill<engine::MDBto_checksheet>(kPaper, &ahead);
+        EXPECT_THAT(summaries(), ElementsAre("抽中"));
+        sheet().rows(1, 100).remove();
+        lay_out(kKeywords);
+        fill<engine::MDBto_cuteoffsheet>(kPaper, &ahead);
+        EXPECT_THAT(summaries(), ElementsAreArray(latest));
+    }
 }
 
 TEST_F(VoucherSheet, ACutOffTemplateWithoutAnAccountNameKeywordStillGetsItsLines) {
