@@ -6,7 +6,8 @@ reads, on a project's dg.mdb after its papers were generated.
     bench/generation/floor.py PROJECT/dg.mdb
 
 Added to a plain open and save of the generated papers, this is the least
-that generation can cost."""
+that generation would cost reading on the thread that fills and saves the
+papers; generation reads on helper threads meanwhile."""
 
 import sqlite3
 import statistics
