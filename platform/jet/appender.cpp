@@ -6,7 +6,11 @@
 #include "jet/internal.h"
 
 #include <algorithm>
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace jet {
 
@@ -15,6 +19,8 @@ namespace {
 // Rows handed to the writing thread at a time: with fewer, the caller
 // waits for the thread more often.
 constexpr std::size_t kBatchRows = 8192;
+// Batches sent and not yet in, at most.
+constexpr std::size_t kBatchesWaiting = 3;
 // Rows per statement: one row a statement costs twice the time (a step
 // and an autonumber update each); past 32 nothing more is gained.
 constexpr std::size_t kRowsPerInsert = 64;
@@ -170,10 +176,20 @@ struct Appender::State {
     std::size_t rows_per_insert;
     std::unique_ptr<Statement> insert, insert_one;
     std::string table;
-    // The caller fills one batch while the writing thread binds the other.
-    Batch filling, sent;
-    std::future<void> writing;  // sent, going in
-    std::size_t in_row = 0;     // values given of the row being given
+    std::size_t in_row = 0;  // values given of the row being given
+
+    // The caller fills one batch while the writing thread puts in those
+    // sent before, in order. A few may wait their turn: how long a batch
+    // takes on either side varies, and with only one sent at a time each
+    // side often waited for the other.
+    Batch filling;
+    std::deque<Batch> sent;    // the front one is going in
+    std::vector<Batch> spare;  // put in, to be filled again
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool no_more = false;         // the caller sends no more batches
+    std::exception_ptr failure;   // of the writing thread; it sends no more
+    std::thread writer;
 
     State(Connection c, std::string_view table_name, const std::vector<std::string>& names)
         : connection(c),
@@ -186,30 +202,56 @@ struct Appender::State {
           insert(std::make_unique<Statement>(*c.state(), insert_text(table_name, names, rows_per_insert), table_name)),
           insert_one(std::make_unique<Statement>(*c.state(), insert_text(table_name, names, 1), table_name)),
           table(table_name),
-          filling(kBatchRows * columns),
-          sent(kBatchRows * columns) {}
+          filling(kBatchRows * columns) {}
 
-    // On the writing thread: the rows of sent.
-    void write() {
-        const std::size_t values = sent.values(), per_insert = rows_per_insert * columns;
-        std::size_t first = 0;
-        for (; values - first >= per_insert; first += per_insert) put(*insert, first, per_insert);
-        for (; first < values; first += columns) put(*insert_one, first, columns);
+    // On the writing thread: the batches sent, until the caller sends no
+    // more or one fails.
+    void write_sent() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return !sent.empty() || no_more; });
+            if (sent.empty()) return;
+            Batch& batch = sent.front();  // the caller only adds behind it
+            lock.unlock();
+            try {
+                write(batch);
+            } catch (...) {
+                lock.lock();
+                failure = std::current_exception();
+                changed.notify_all();
+                return;
+            }
+            lock.lock();
+            spare.push_back(std::move(sent.front()));
+            sent.pop_front();
+            changed.notify_all();
+        }
     }
-    void put(Statement& statement, std::size_t first, std::size_t count) {
-        check(connection.state()->db, sent.bind(statement.get(), first, count), table);
+    void write(const Batch& batch) {
+        const std::size_t values = batch.values(), per_insert = rows_per_insert * columns;
+        std::size_t first = 0;
+        for (; values - first >= per_insert; first += per_insert) put(batch, *insert, first, per_insert);
+        for (; first < values; first += columns) put(batch, *insert_one, first, columns);
+    }
+    void put(const Batch& batch, Statement& statement, std::size_t first, std::size_t count) {
+        check(connection.state()->db, batch.bind(statement.get(), first, count), table);
         statement.run();
     }
 
-    // Waits for the batch going in; its error, if any, is raised here, and
-    // the append ends with it: rows refused in part must not be committed.
+    // Waits until every batch sent is in and the thread is done; its
+    // error, if any, is raised here, and the append ends with it: rows
+    // refused in part must not be committed.
     void wait() {
-        if (!writing.valid()) return;
-        try {
-            writing.get();
-        } catch (...) {
+        if (!writer.joinable()) return;
+        {
+            std::lock_guard lock(mutex);
+            no_more = true;
+        }
+        changed.notify_all();
+        writer.join();
+        if (failure) {
             end();
-            throw;
+            std::rethrow_exception(failure);
         }
     }
     // The statements go back to the cache; no row can be added after.
@@ -218,13 +260,25 @@ struct Appender::State {
         insert_one.reset();
     }
 
-    // Hands the filled rows to the writing thread once the batch before is
-    // in; the caller goes on filling that one.
+    // Hands the filled rows to the writing thread, waiting while the
+    // batches before are too many; the caller goes on with a spare one.
     void send() {
-        wait();
-        std::swap(filling, sent);
+        if (!writer.joinable()) writer = std::thread([this] { write_sent(); });
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return sent.size() < kBatchesWaiting || failure; });
+        if (failure) {
+            lock.unlock();
+            wait();
+        }
+        sent.push_back(std::move(filling));
+        if (spare.empty()) {
+            filling = Batch(kBatchRows * columns);
+        } else {
+            filling = std::move(spare.back());
+            spare.pop_back();
+        }
         filling.clear();
-        writing = std::async(std::launch::async, [this] { write(); });
+        changed.notify_all();
     }
 
     // The batch that takes the next value of the row being given.
