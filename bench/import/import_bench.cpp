@@ -44,7 +44,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <vector>
 
 namespace {
 
