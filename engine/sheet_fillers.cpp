@@ -404,10 +404,6 @@ int month_of(const jet::Value& month) {
     return m >= 1 && m <= 12 && m == std::floor(m) ? int(m) : 0;
 }
 
-}  // namespace
-
-namespace {
-
 // What a code's voucher lines of one month add up to.
 struct MonthSums {
     long long lines = 0;

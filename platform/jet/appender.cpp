@@ -268,7 +268,7 @@ struct Appender::State {
         changed.wait(lock, [this] { return sent.size() < kBatchesWaiting || failure; });
         if (failure) {
             lock.unlock();
-            wait();
+            wait();  // raises the thread's error
         }
         sent.push_back(std::move(filling));
         if (spare.empty()) {
