@@ -47,29 +47,12 @@ const Positions& positions_of(Evaluator& e, const Area& range, const std::string
     return positions == found->second.end() ? none : positions->second;
 }
 
-// f(row offset, column offset) for every cell of the range the criterion
-// takes: from the range's index for a plain value, else by reading the
-// range (blank cells only when the criterion can take a blank).
-template <typename F>
-void matching(Evaluator& e, const Area& range, const Criterion& criterion, F f) {
-    if (auto key = criterion.key()) {
-        for (auto [dr, dc] : positions_of(e, range, *key)) f(dr, dc);
-        return;
-    }
-    if (!criterion.matches({})) return e.each(range, [&](int dr, int dc, const Value& v) {
-        if (criterion.matches(v)) f(dr, dc);
-    });
-    auto r = extent(range);
-    for (int row = r.first.row; row <= r.last.row; ++row)
-        for (int column = r.first.column; column <= r.last.column; ++column)
-            if (criterion.matches(e.cell(*range.sheet, row, column))) f(row - r.first.row, column - r.first.column);
-}
-
-// The cell of sum that stands where (dr, dc) stands in the criteria range.
-Value offset_cell(Evaluator& e, const Area& sum, int dr, int dc) {
-    int row = sum.range.first.row + dr, column = sum.range.first.column + dc;
+// The cell of an area that stands where (dr, dc) stands in the criteria
+// range.
+Value offset_cell(Evaluator& e, const Area& area, int dr, int dc) {
+    int row = area.range.first.row + dr, column = area.range.first.column + dc;
     if (row > max_rows || column > max_columns) return {};
-    return e.cell(*sum.sheet, row, column);
+    return e.cell(*area.sheet, row, column);
 }
 
 void add_number(Sum& total, const Value& v) {
@@ -77,25 +60,66 @@ void add_number(Sum& total, const Value& v) {
     if (v.kind == ValueKind::number) total.add(v.number);
 }
 
-// SUMIFS / COUNTIFS: pairs of (range, criterion) from argument first;
-// f(row offset, column offset) for every position all of them take. A
-// plain value's pair leads: its index names the few positions to check.
-template <typename F>
-void matching_all(Evaluator& e, const Node& call, std::size_t first, F f) {
-    if ((call.args.size() - first) % 2 != 0 || call.args.size() == first) fail(bad_value);
-    std::vector<std::pair<Area, Criterion>> pairs;
-    for (std::size_t i = first; i < call.args.size(); i += 2)
-        pairs.emplace_back(e.area_arg(call.args[i]), Criterion::of(e.value(call.args[i + 1])));
-    auto lead = std::find_if(pairs.begin(), pairs.end(), [](auto& p) { return p.second.key().has_value(); });
-    if (lead != pairs.end()) std::iter_swap(pairs.begin(), lead);
-    auto& shape = pairs.front().first.range;
-    for (auto& [area, criterion] : pairs)
-        if (area.range.rows() != shape.rows() || area.range.columns() != shape.columns()) fail(bad_value);
-    matching(e, pairs.front().first, pairs.front().second, [&](int dr, int dc) {
+// A criteria range and its criterion.
+struct Pair {
+    Area range;
+    Criterion criterion;
+};
+
+// The rows, from the top of areas of `rows` rows, that can hold a stored
+// cell in any of them: below, every cell of every one is blank.
+int stored_rows(const std::vector<Area>& areas, int rows) {
+    int stored = 0;
+    for (auto& a : areas) stored = std::max(stored, a.sheet->data().last_row() - a.range.first.row + 1);
+    return std::clamp(stored, 0, rows);
+}
+
+// f(row offset, column offset) for every position of the criteria ranges
+// (all of one shape) whose cells every criterion takes. A plain value's
+// pair leads: its index names the few positions to check; else the lead's
+// cells are read, blank ones only when its criterion takes a blank. Past
+// the last row that holds a cell in the ranges (and in `summed`, the cells
+// that go with them) all are blank: blanks(count) is told how many such
+// positions every criterion takes, without reading them one by one.
+template <typename F, typename B>
+void matching(Evaluator& e, std::vector<Pair> pairs, const std::vector<Area>& summed, F f, B blanks) {
+    auto keyed = std::find_if(pairs.begin(), pairs.end(), [](auto& p) { return p.criterion.key().has_value(); });
+    if (keyed != pairs.end()) std::iter_swap(pairs.begin(), keyed);
+    const auto& [lead, criterion] = pairs.front();
+    auto others_take = [&](int dr, int dc) {
         for (std::size_t i = 1; i < pairs.size(); ++i)
-            if (!pairs[i].second.matches(offset_cell(e, pairs[i].first, dr, dc))) return;
-        f(dr, dc);
+            if (!pairs[i].criterion.matches(offset_cell(e, pairs[i].range, dr, dc))) return false;
+        return true;
+    };
+    if (auto key = criterion.key()) {
+        for (auto [dr, dc] : positions_of(e, lead, *key))
+            if (others_take(dr, dc)) f(dr, dc);
+        return;
+    }
+    if (!criterion.matches({})) return e.each(lead, [&](int dr, int dc, const Value& v) {
+        if (criterion.matches(v) && others_take(dr, dc)) f(dr, dc);
     });
+    std::vector<Area> areas = summed;
+    for (auto& p : pairs) areas.push_back(p.range);
+    const int rows = lead.range.rows(), columns = lead.range.columns(), stored = stored_rows(areas, rows);
+    for (int dr = 0; dr < stored; ++dr)
+        for (int dc = 0; dc < columns; ++dc)
+            if (criterion.matches(offset_cell(e, lead, dr, dc)) && others_take(dr, dc)) f(dr, dc);
+    if (stored < rows && std::all_of(pairs.begin(), pairs.end(), [](auto& p) { return p.criterion.matches({}); }))
+        blanks(double(rows - stored) * columns);
+}
+
+// SUMIFS and COUNTIFS: the pairs of (range, criterion) from argument
+// first, every range of the shape of the first (or of shape, when given).
+std::vector<Pair> criteria_pairs(Evaluator& e, const Node& call, std::size_t first, const Area* shape) {
+    if ((call.args.size() - first) % 2 != 0 || call.args.size() == first) fail(bad_value);
+    std::vector<Pair> pairs;
+    for (std::size_t i = first; i < call.args.size(); i += 2)
+        pairs.push_back({e.area_arg(call.args[i]), Criterion::of(e.value(call.args[i + 1]))});
+    const auto& model = shape ? shape->range : pairs.front().range.range;
+    for (auto& p : pairs)
+        if (p.range.range.rows() != model.rows() || p.range.range.columns() != model.columns()) fail(bad_value);
+    return pairs;
 }
 
 // --- lookups
@@ -106,6 +130,8 @@ void matching_all(Evaluator& e, const Node& call, std::size_t first, F f) {
 // other kind (text against numbers) are passed over.
 template <typename At>
 std::optional<int> position(const Value& what, int count, At at, int type) {
+    // A blank looked up is equal to nothing, not even a blank or empty text.
+    if (type == 0 && what.empty()) return std::nullopt;
     std::optional<int> found;
     auto criterion = Criterion::exactly(what);
     for (int i = 0; i < count; ++i) {
@@ -155,33 +181,39 @@ Operand lookup(Evaluator& e, const Node& call, bool vertical) {
 }
 }  // namespace
 
+// SUMIF's sum range may differ in shape: its cells are read from its
+// top-left over the shape of the criteria range.
 Operand fn_sumif(Evaluator& e, const Node& call) {
     auto range = e.area_arg(call.args[0]);
     auto criterion = Criterion::of(e.value(call.args[1]));
     auto sum = call.args.size() > 2 && call.args[2].kind != Node::Kind::missing ? e.area_arg(call.args[2]) : range;
+    sum.range = cell_range(sum.range.first.row, sum.range.first.column, sum.range.first.row + range.range.rows() - 1,
+                           sum.range.first.column + range.range.columns() - 1);
     Sum total;
-    matching(e, range, criterion, [&](int dr, int dc) { add_number(total, offset_cell(e, sum, dr, dc)); });
+    matching(e, {{range, criterion}}, {sum}, [&](int dr, int dc) { add_number(total, offset_cell(e, sum, dr, dc)); },
+             [](double) {});
     return Operand::of(number(total.total()));
 }
 
 Operand fn_countif(Evaluator& e, const Node& call) {
     auto range = e.area_arg(call.args[0]);
-    auto criterion = Criterion::of(e.value(call.args[1]));
-    int count = 0;
-    matching(e, range, criterion, [&](int, int) { ++count; });
+    double count = 0;
+    matching(e, {{range, Criterion::of(e.value(call.args[1]))}}, {}, [&](int, int) { ++count; },
+             [&](double blank) { count += blank; });
     return Operand::of(number(count));
 }
 
 Operand fn_sumifs(Evaluator& e, const Node& call) {
     auto sum = e.area_arg(call.args[0]);
     Sum total;
-    matching_all(e, call, 1, [&](int dr, int dc) { add_number(total, offset_cell(e, sum, dr, dc)); });
+    matching(e, criteria_pairs(e, call, 1, &sum), {sum}, [&](int dr, int dc) { add_number(total, offset_cell(e, sum, dr, dc)); },
+             [](double) {});
     return Operand::of(number(total.total()));
 }
 
 Operand fn_countifs(Evaluator& e, const Node& call) {
-    int count = 0;
-    matching_all(e, call, 0, [&](int, int) { ++count; });
+    double count = 0;
+    matching(e, criteria_pairs(e, call, 0, nullptr), {}, [&](int, int) { ++count; }, [&](double blank) { count += blank; });
     return Operand::of(number(count));
 }
 
@@ -189,7 +221,7 @@ Operand fn_sumproduct(Evaluator& e, const Node& call) {
     std::vector<std::shared_ptr<const Matrix>> arrays;
     for (auto& arg : call.args) {
         auto o = e.array_argument(arg);
-        if (!o.area && !o.array && o.value.kind == ValueKind::error) fail(o.value.text);
+        if (!o.many() && o.value.kind == ValueKind::error) fail(o.value.text);
         arrays.push_back(e.matrix(o));
     }
     auto& lead = *arrays.front();
@@ -203,9 +235,9 @@ Operand fn_sumproduct(Evaluator& e, const Node& call) {
         for (int c = 0; c < columns; ++c) {
             double product = 1;
             for (auto& m : arrays) {
-                auto& v = m->at(r, c);
-                if (v.kind == ValueKind::error) fail(v.text);
-                product *= v.kind == ValueKind::number ? v.number : 0;
+                auto* v = m->at(r, c);  // none: past the end of a block beside a whole column
+                if (v && v->kind == ValueKind::error) fail(v->text);
+                product *= v && v->kind == ValueKind::number ? v->number : 0;
             }
             total.add(product);
         }
@@ -220,7 +252,7 @@ Operand fn_match(Evaluator& e, const Node& call) {
     int type = call.args.size() > 2 && call.args[2].kind != Node::Kind::missing ? int(e.number_arg(call.args[2])) : 1;
     type = type > 0 ? 1 : type < 0 ? -1 : 0;
     auto o = e.eval(call.args[1]);
-    if (!o.area && !o.array && o.value.kind == ValueKind::error) fail(o.value.text);
+    if (!o.many() && o.value.kind == ValueKind::error) fail(o.value.text);
     std::optional<int> at;
     if (o.area) {
         auto r = extent(*o.area);
@@ -236,7 +268,8 @@ Operand fn_match(Evaluator& e, const Node& call) {
 
 Operand fn_index(Evaluator& e, const Node& call) {
     auto o = e.eval(call.args[0]);
-    if (!o.area && !o.array && o.value.kind == ValueKind::error) fail(o.value.text);
+    if (!o.many() && o.value.kind == ValueKind::error) fail(o.value.text);
+    if (!o.areas.empty()) fail(bad_value);
     auto index = [&](std::size_t i) {
         return i < call.args.size() && call.args[i].kind != Node::Kind::missing ? int(std::trunc(e.number_arg(call.args[i]))) : 0;
     };
@@ -251,13 +284,13 @@ Operand fn_index(Evaluator& e, const Node& call) {
             if (rows * columns != 1) fail(bad_value);
             row = column = 1;
         }
-        return Operand::of(o.array ? o.array->at(row - 1, column - 1) : o.value);
+        return Operand::of(o.array ? *o.array->at(row - 1, column - 1) : o.value);
     }
     auto range = o.area->range;
     if (row > 0) range.first.row = range.last.row = range.first.row + row - 1;
     if (column > 0) range.first.column = range.last.column = range.first.column + column - 1;
     range.kind = RangeRef::Kind::cells;
-    return {{}, Area{o.area->sheet, range}, nullptr};
+    return Operand::reference({o.area->sheet, range});
 }
 
 }  // namespace xl::formula

@@ -1,6 +1,6 @@
 #pragma once
 // The working parts of the formula evaluator, shared by the files that
-// hold it: what an expression gives (a value, a reference or an array),
+// hold it: what an expression gives (a value, references or an array),
 // the evaluator that walks a formula's tree, and the table of functions.
 // Only the evaluator's own files include it.
 
@@ -8,42 +8,50 @@
 #include "xl/formula_values.h"
 #include "xl/model_ops.h"
 
-#include "text/text.h"
-
 #include <memory>
 
 namespace xl::formula {
 
 // --- operands -------------------------------------------------------------------
 
-// A block of values made by an operator over arrays (SUMPRODUCT's
-// arguments). Open: rows past the end are empty (a whole column bounded
-// by its last stored row).
+// A block of values made by an operator over arrays (an array formula's,
+// SUMPRODUCT's arguments). Open: rows past the end are empty (a whole
+// column bounded by its last stored row). A single row spreads down and a
+// single column across, as the spreadsheet pairs them with larger arrays.
 struct Matrix {
     int rows = 0;
     int columns = 0;
     bool open = false;
     std::vector<Value> cells;
-    const Value& at(int r, int c) const {
-        static const Value none;
-        if (rows == 1 && columns == 1) return cells[0];
-        if (r >= rows || c >= columns) return none;
-        return cells[std::size_t(r) * columns + c];
+    bool single() const { return rows == 1 && columns == 1 && !open; }
+    // The element that stands at (r, c) of a larger array; none where this
+    // one ends before it (blank past an open end).
+    const Value* at(int r, int c) const {
+        static const Value blank;
+        if (rows == 1 && !open) r = 0;
+        if (columns == 1) c = 0;
+        if (c >= columns) return nullptr;
+        if (r < rows) return &cells[std::size_t(r) * columns + c];
+        return open ? &blank : nullptr;
     }
 };
 
-// What an expression gives: a value, a reference, or an array.
+// What an expression gives: a value, a reference, a union of references
+// ("(A1,B2)"), or an array.
 struct Operand {
     Value value;
     std::optional<Area> area;
     std::shared_ptr<const Matrix> array;
-    static Operand of(Value v) { return {std::move(v), std::nullopt, nullptr}; }
+    std::vector<Area> areas;  // a union: two or more areas
+    static Operand of(Value v) { return {std::move(v), std::nullopt, nullptr, {}}; }
     static Operand error(std::string_view e) { return of(Value::of_error(std::string(e))); }
+    static Operand reference(Area a) { return {{}, std::move(a), nullptr, {}}; }
+    static Operand of_array(std::shared_ptr<const Matrix> m) { return {{}, std::nullopt, std::move(m), {}}; }
+    // More than one value: a reference to a block, a union or an array.
+    bool many() const { return area || array || !areas.empty(); }
 };
 
 inline Value number(double n) { return Value::of_number(n); }
-
-// The extent of an area that can hold stored cells: whole rows and columns
 
 // The extent of an area that can hold stored cells: whole rows and columns
 // end at the sheet's last row and column.
@@ -57,6 +65,9 @@ struct FunctionEntry {
     Function function;
     std::size_t min_args;
     std::size_t max_args;
+    // Its arguments are single values: in an array formula, arrays given
+    // to it are worked element by element (LEN(A1:A3) is three lengths).
+    bool elementwise = false;
 };
 
 const FunctionEntry* find_function(std::string_view name);
@@ -65,50 +76,14 @@ const FunctionEntry* find_function(std::string_view name);
 
 class Evaluator {
 public:
-    explicit Evaluator(const Place& place) : place_(place) {}
+    // array: the formula is an array formula, its operators and functions
+    // work on whole arrays.
+    Evaluator(const Place& place, bool array) : place_(place), array_mode_(array) {}
 
-    Operand eval(const Node& n) {
-        switch (n.kind) {
-        case Node::Kind::number: return Operand::of(number(n.number));
-        case Node::Kind::text: return Operand::of(Value::of_text(n.text));
-        case Node::Kind::boolean: return Operand::of(Value::of_boolean(n.number != 0));
-        case Node::Kind::error: return Operand::error(n.text);
-        case Node::Kind::missing: return Operand::of({});
-        case Node::Kind::external: return Operand::error(bad_ref);
-        case Node::Kind::reference: {
-            auto sheet = resolve(n);
-            if (!sheet) return Operand::error(bad_ref);
-            return {{}, Area{sheet, n.range}, nullptr};
-        }
-        case Node::Kind::name: return name(n.text);
-        case Node::Kind::negate:
-        case Node::Kind::percent: return unary(n);
-        case Node::Kind::binary: return binary(n);
-        case Node::Kind::call: return call(n);
-        }
-        return Operand::error(bad_value);
-    }
-
-    Worksheet* resolve(const Node& reference) {
-        if (!reference.qualified) return &place_.sheet;
-        return place_.book.sheets().find(reference.sheet);
-    }
+    Operand eval(const Node& n);
 
     // --- cells
-    Value cell(Worksheet& sheet, int row, int column) {
-        auto* c = sheet.data().find(row, column);
-        if (!c) return {};
-        if (c->formula) {
-            if (!place_.refresh(sheet, row, column)) return Value::of_error(std::string(circular));
-            c = sheet.data().find(row, column);
-        }
-        return plain(cell_value(place_.book.data(), c));
-    }
-
-    static Value plain(Value v) {
-        if (v.kind == ValueKind::date) v.kind = ValueKind::number;
-        return v;
-    }
+    Value cell(Worksheet& sheet, int row, int column);
 
     // f(row offset, column offset, value) for every stored cell of the
     // area, row by row.
@@ -123,172 +98,78 @@ public:
         });
     }
 
-    // The cell of an area that lies in the formula's row or column.
-    Value intersect(const Area& a) {
-        auto& r = a.range;
-        if (r.rows() == 1 && r.columns() == 1) return cell(*a.sheet, r.first.row, r.first.column);
-        if (r.columns() == 1 && place_.row >= r.first.row && place_.row <= r.last.row)
-            return cell(*a.sheet, place_.row, r.first.column);
-        if (r.rows() == 1 && place_.column >= r.first.column && place_.column <= r.last.column)
-            return cell(*a.sheet, r.first.row, place_.column);
-        return Value::of_error(std::string(bad_value));
-    }
-
-    Value scalar(const Operand& o) {
-        if (o.area) return intersect(*o.area);
-        if (o.array) return o.array->cells.empty() ? Value{} : o.array->cells.front();
-        return o.value;
-    }
-
-    std::shared_ptr<const Matrix> matrix(const Operand& o) {
-        if (o.array) return o.array;
-        auto m = std::make_shared<Matrix>();
-        if (!o.area) {
-            m->rows = m->columns = 1;
-            m->cells.push_back(o.value);
-            return m;
-        }
-        auto r = extent(*o.area);
-        m->rows = r.rows();
-        m->columns = r.columns();
-        m->open = o.area->range.kind != RangeRef::Kind::cells;
-        if (double(m->rows) * m->columns > 5e7) fail(bad_value);
-        m->cells.resize(std::size_t(m->rows) * m->columns);
-        each(*o.area, [&](int dr, int dc, const Value& v) { m->cells[std::size_t(dr) * m->columns + dc] = v; });
-        return m;
-    }
-
-    // --- operators
-    Operand unary(const Node& n) {
-        auto operand = eval(n.args[0]);
-        auto apply = [&](const Value& v) -> Value {
-            if (v.kind == ValueKind::error) return v;
-            try {
-                double x = to_number(v);
-                return number(n.kind == Node::Kind::negate ? -x : x / 100);
-            } catch (const Failure& f) {
-                return Value::of_error(f.error);
-            }
-        };
-        if (array_mode_ && (operand.area || operand.array)) return elementwise(operand, {}, [&](auto& a, auto&) { return apply(a); });
-        return Operand::of(apply(scalar(operand)));
-    }
-
-    Operand binary(const Node& n) {
-        auto left = eval(n.args[0]);
-        auto right = eval(n.args[1]);
-        auto& op = n.text;
-        if (array_mode_ && (left.area || left.array || right.area || right.array))
-            return elementwise(left, right, [&](auto& a, auto& b) { return apply(op, a, b); });
-        return Operand::of(apply(op, scalar(left), scalar(right)));
-    }
-
+    // f(value) for every value the operand holds when it holds many: the
+    // stored cells of its areas, the elements of its array. False for a
+    // single value, which f is not given.
     template <typename F>
-    Operand elementwise(const Operand& a, const Operand& b, F f) {
-        auto x = matrix(a), y = matrix(b);
-        auto m = std::make_shared<Matrix>();
-        m->rows = std::max(x->rows, y->rows);
-        m->columns = std::max(x->columns, y->columns);
-        m->open = x->open && y->open;
-        for (int r = 0; r < m->rows; ++r)
-            for (int c = 0; c < m->columns; ++c) {
-                auto outside = [&](const Matrix& s) {
-                    return !s.open && !(s.rows == 1 && s.columns == 1) && (r >= s.rows || c >= s.columns);
-                };
-                if (outside(*x) || outside(*y)) m->cells.push_back(Value::of_error(std::string(not_available)));
-                else m->cells.push_back(f(x->at(r, c), y->at(r, c)));
-            }
-        return {{}, std::nullopt, m};
-    }
-
-    static Value apply(const std::string& op, const Value& a, const Value& b) {
-        if (a.kind == ValueKind::error) return a;
-        if (b.kind == ValueKind::error) return b;
-        try {
-            if (op == "&") return Value::of_text(to_text(a) + to_text(b));
-            if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
-                int c = compare(a, b);
-                bool result = op == "=" ? c == 0 : op == "<>" ? c != 0 : op == "<" ? c < 0 : op == ">" ? c > 0 : op == "<=" ? c <= 0 : c >= 0;
-                return Value::of_boolean(result);
-            }
-            double x = to_number(a), y = to_number(b);
-            double r = 0;
-            // A difference of two equal figures is 0, not their binary noise.
-            if (op == "+") r = about_equal(x, -y) ? 0 : snapped(x + y);
-            else if (op == "-") r = about_equal(x, y) ? 0 : snapped(x - y);
-            else if (op == "*") r = x * y;
-            else if (op == "/") {
-                if (y == 0) fail(div_zero);
-                r = x / y;
-            } else {
-                if (x == 0 && y <= 0) fail(y == 0 ? bad_number : div_zero);
-                r = std::pow(x, y);
-            }
-            if (!std::isfinite(r)) fail(bad_number);
-            return number(r);
-        } catch (const Failure& f) {
-            return Value::of_error(f.error);
+    bool each_held(const Operand& o, F f) {
+        if (o.array) {
+            for (auto& v : o.array->cells) f(v);
+            return true;
         }
+        if (o.area) each(*o.area, [&](int, int, const Value& v) { f(v); });
+        for (auto& a : o.areas) each(a, [&](int, int, const Value& v) { f(v); });
+        return o.many();
     }
 
-    // --- names and functions
-    Operand name(const std::string& text) {
-        const BookData::Name* found = nullptr;
-        int own = place_.sheet.index() - 1;
-        for (auto& n : place_.book.data().names)
-            if (text::iequals(n.name, text) && (n.sheet == own || (n.sheet < 0 && !found))) found = &n;
-        if (!found || depth_ > 8) return Operand::error(bad_name);
-        auto tree = parse(found->formula);
-        if (!tree) return Operand::error(bad_name);
-        ++depth_;
-        auto result = eval(*tree);
-        --depth_;
-        return result;
-    }
-
-    Operand call(const Node& n) {
-        auto entry = find_function(n.text);
-        if (!entry) return Operand::error(bad_name);
-        if (n.args.size() < entry->min_args || n.args.size() > entry->max_args) return Operand::error(bad_value);
-        try {
-            return entry->function(*this, n);
-        } catch (const Failure& f) {
-            return Operand::error(f.error);
-        }
-    }
+    // The one value an operand stands for in a cell: a block gives the
+    // cell in the formula's row or column, an array its first element.
+    Value scalar(const Operand& o);
+    // The operand as an array (a union has none: #VALUE!).
+    std::shared_ptr<const Matrix> matrix(const Operand& o);
+    // An array of the shape the arrays make together (the most rows and
+    // columns), each element f(the elements at its place), or #N/A where
+    // one of them ends before it.
+    template <typename F>
+    Operand combined(const std::vector<std::shared_ptr<const Matrix>>& arrays, F f);
 
     // Arguments evaluated as arrays (SUMPRODUCT's).
-    Operand array_argument(const Node& n) {
-        bool was = array_mode_;
-        array_mode_ = true;
-        auto result = eval(n);
-        array_mode_ = was;
-        return result;
-    }
+    Operand array_argument(const Node& n);
 
     // --- typed arguments: a failure throws
-    Value value(const Node& n) {
-        auto v = scalar(eval(n));
-        if (v.kind == ValueKind::error) fail(v.text);
-        return v;
-    }
+    Value value(const Node& n);
     double number_arg(const Node& n) { return to_number(value(n)); }
     std::string text_arg(const Node& n) { return to_text(value(n)); }
     bool boolean_arg(const Node& n) { return to_boolean(value(n)); }
-    Area area_arg(const Node& n) {
-        auto o = eval(n);
-        if (o.value.kind == ValueKind::error) fail(o.value.text);
-        if (!o.area) fail(bad_value);
-        return *o.area;
-    }
+    Area area_arg(const Node& n);
 
     const Place& place() const { return place_; }
 
 private:
+    Worksheet* resolve(const Node& reference);
+    Value intersect(const Area& a);
+    Operand unary(const Node& n);
+    Operand binary(const Node& n);
+    static Value apply(const std::string& op, const Value& a, const Value& b);
+    Operand name(const std::string& text);
+    Operand call(const Node& n);
+    Operand elementwise_call(const FunctionEntry& entry, const Node& n);
+
     const Place& place_;
     bool array_mode_ = false;
     int depth_ = 0;
 };
+
+template <typename F>
+Operand Evaluator::combined(const std::vector<std::shared_ptr<const Matrix>>& arrays, F f) {
+    auto m = std::make_shared<Matrix>();
+    bool spread = false, open = true;
+    for (auto& a : arrays) {
+        m->rows = std::max(m->rows, a->rows);
+        m->columns = std::max(m->columns, a->columns);
+        if (!a->single()) spread = true, open = open && a->open;
+    }
+    m->open = spread && open;
+    m->cells.reserve(std::size_t(m->rows) * m->columns);
+    std::vector<const Value*> elements(arrays.size());
+    for (int r = 0; r < m->rows; ++r)
+        for (int c = 0; c < m->columns; ++c) {
+            bool all = true;
+            for (std::size_t i = 0; i < arrays.size(); ++i) all = (elements[i] = arrays[i]->at(r, c)) && all;
+            m->cells.push_back(all ? f(elements) : Value::of_error(std::string(not_available)));
+        }
+    return Operand::of_array(std::move(m));
+}
 
 // The functions of formula_criteria.cpp: criteria and lookups.
 Operand fn_sumif(Evaluator& e, const Node& call);

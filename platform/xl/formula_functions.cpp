@@ -22,13 +22,11 @@ template <typename F>
 void each_number(Evaluator& e, const Node& call, F f) {
     for (auto& arg : call.args) {
         auto o = e.eval(arg);
-        auto take = [&](const Value& v) {
+        bool held = e.each_held(o, [&](const Value& v) {
             if (v.kind == ValueKind::error) fail(v.text);
             if (v.kind == ValueKind::number) f(v.number);
-        };
-        if (o.area) e.each(*o.area, [&](int, int, const Value& v) { take(v); });
-        else if (o.array) for (auto& v : o.array->cells) take(v);
-        else if (arg.kind != Node::Kind::missing) f(to_number(e.scalar(o)));
+        });
+        if (!held && arg.kind != Node::Kind::missing) f(to_number(e.scalar(o)));
     }
 }
 
@@ -61,10 +59,8 @@ Operand fn_count(Evaluator& e, const Node& call, bool any) {
     int count = 0;
     for (auto& arg : call.args) {
         auto o = e.eval(arg);
-        auto counts = [&](const Value& v) { return any ? !v.empty() : v.kind == ValueKind::number; };
-        if (o.area) e.each(*o.area, [&](int, int, const Value& v) { count += counts(v); });
-        else if (o.array) for (auto& v : o.array->cells) count += counts(v);
-        else if (arg.kind != Node::Kind::missing) {
+        bool held = e.each_held(o, [&](const Value& v) { count += any ? !v.empty() : v.kind == ValueKind::number; });
+        if (!held && arg.kind != Node::Kind::missing) {
             auto v = e.scalar(o);
             count += any || v.kind == ValueKind::number || v.kind == ValueKind::boolean ||
                      (v.kind == ValueKind::text && text::try_str_to_float(v.text));
@@ -80,13 +76,11 @@ Operand fn_logic(Evaluator& e, const Node& call, bool all) {
     auto take = [&](bool b) { result = !result ? b : all ? (*result && b) : (*result || b); };
     for (auto& arg : call.args) {
         auto o = e.eval(arg);
-        auto from_block = [&](const Value& v) {
+        bool held = e.each_held(o, [&](const Value& v) {
             if (v.kind == ValueKind::error) fail(v.text);
             if (v.kind == ValueKind::number || v.kind == ValueKind::boolean) take(v.number != 0);
-        };
-        if (o.area) e.each(*o.area, [&](int, int, const Value& v) { from_block(v); });
-        else if (o.array) for (auto& v : o.array->cells) from_block(v);
-        else {
+        });
+        if (!held) {
             auto v = e.scalar(o);
             if (v.kind == ValueKind::error) fail(v.text);
             take(to_boolean(v));
@@ -98,6 +92,8 @@ Operand fn_logic(Evaluator& e, const Node& call, bool all) {
 Operand fn_and(Evaluator& e, const Node& call) { return fn_logic(e, call, true); }
 Operand fn_or(Evaluator& e, const Node& call) { return fn_logic(e, call, false); }
 Operand fn_not(Evaluator& e, const Node& call) { return Operand::of(Value::of_boolean(!e.boolean_arg(call.args[0]))); }
+Operand fn_true(Evaluator&, const Node&) { return Operand::of(Value::of_boolean(true)); }
+Operand fn_false(Evaluator&, const Node&) { return Operand::of(Value::of_boolean(false)); }
 
 Operand fn_if(Evaluator& e, const Node& call) {
     bool condition = e.boolean_arg(call.args[0]);
@@ -124,10 +120,16 @@ double scaled(double x, int digits) {
     return std::strtod(buffer, nullptr);
 }
 
+// Rounded to a count of decimals: a count past the number's fifteenth
+// significant digit leaves it as it is, one beyond the largest figure (a
+// negative count of more than 308 places) gives 0.
 template <typename R>
 Operand rounded(Evaluator& e, const Node& call, R round) {
     double x = e.number_arg(call.args[0]);
-    int digits = call.args.size() > 1 ? int(std::trunc(e.number_arg(call.args[1]))) : 0;
+    double places = std::trunc(e.number_arg(call.args[1]));
+    if (x == 0 || places > 308 || places > 15 - std::floor(std::log10(std::abs(x)))) return Operand::of(number(x));
+    if (places < -308) return Operand::of(number(0));
+    int digits = int(places);
     double y = round(std::abs(scaled(x, digits)));
     double result = std::copysign(y / std::pow(10.0, digits), x);
     return Operand::of(number(result == 0 ? 0 : result));
@@ -199,6 +201,7 @@ Operand fn_trim(Evaluator& e, const Node& call) {
 Operand fn_text(Evaluator& e, const Node& call) {
     auto v = e.value(call.args[0]);
     auto format = e.text_arg(call.args[1]);
+    if (format.empty() && v.kind != ValueKind::text) return Operand::of(Value::of_text(""));
     try {
         if (v.kind == ValueKind::text) {
             if (auto n = text::try_str_to_float(v.text)) return Operand::of(Value::of_text(display_number(*n, format)));
@@ -210,13 +213,10 @@ Operand fn_text(Evaluator& e, const Node& call) {
     }
 }
 
+// A text read as a number; a number stays, a boolean is not one.
 Operand fn_value(Evaluator& e, const Node& call) {
     auto v = e.value(call.args[0]);
-    if (v.kind == ValueKind::text) {
-        auto n = text::try_str_to_float(v.text);
-        if (!n) fail(bad_value);
-        return Operand::of(number(*n));
-    }
+    if (v.kind == ValueKind::boolean) fail(bad_value);
     return Operand::of(number(to_number(v)));
 }
 
@@ -228,25 +228,41 @@ Operand fn_concatenate(Evaluator& e, const Node& call) {
 
 // --- dates
 
+// The spreadsheet's day numbers run from 0 (1900-01-00) to 9999-12-31, and
+// keep the calendar of the first programs, whose day 60 is 1900-02-29:
+// before it they are the OLE serials less one, from 61 (1900-03-01) on the
+// same.
+constexpr double last_day = 2958465;
+constexpr double first_common_day = 61;
+
+double day_number(double ole_serial) { return ole_serial < first_common_day ? ole_serial - 1 : ole_serial; }
+
+text::DateTime date_of(double day) {
+    if (day == first_common_day - 1) return {.year = 1900, .month = 2, .day = 29};
+    if (day == 0) return {.year = 1900, .month = 1, .day = 0};
+    return text::decode_date(day < first_common_day ? day + 1 : day);
+}
+
 Operand fn_date(Evaluator& e, const Node& call) {
-    long long year = (long long)std::trunc(e.number_arg(call.args[0]));
-    long long month = (long long)std::trunc(e.number_arg(call.args[1]));
+    double year = std::trunc(e.number_arg(call.args[0]));
+    double month = std::trunc(e.number_arg(call.args[1]));
     double day = std::trunc(e.number_arg(call.args[2]));
+    if (year < 0 || year >= 10000 || std::abs(month) > 1e6) fail(bad_number);
     if (year < 1900) year += 1900;
     // Months and days past their end carry over, as the spreadsheet does.
-    long long months = year * 12 + month - 1;
-    auto first = text::encode_date(int(months / 12), int(months % 12) + 1, 1);
-    if (!first || months < 0) fail(bad_number);
-    double serial = *first + day - 1;
-    if (serial < 0) fail(bad_number);
+    long long months = (long long)year * 12 + (long long)month - 1;
+    auto first = months < 0 ? std::nullopt : text::encode_date(int(months / 12), int(months % 12) + 1, 1);
+    if (!first) fail(bad_number);
+    double serial = day_number(*first) + day - 1;
+    if (serial < 0 || serial > last_day) fail(bad_number);
     return Operand::of(number(serial));
 }
 
 template <typename Part>
 Operand date_part(Evaluator& e, const Node& call, Part part) {
-    double serial = e.number_arg(call.args[0]);
-    if (serial < 0) fail(bad_number);
-    return Operand::of(number(part(text::decode_date(std::floor(serial)))));
+    double day = std::floor(e.number_arg(call.args[0]));
+    if (day < 0 || day > last_day) fail(bad_number);
+    return Operand::of(number(part(date_of(day))));
 }
 Operand fn_year(Evaluator& e, const Node& call) { return date_part(e, call, [](const text::DateTime& d) { return d.year; }); }
 Operand fn_month(Evaluator& e, const Node& call) { return date_part(e, call, [](const text::DateTime& d) { return d.month; }); }
@@ -254,47 +270,50 @@ Operand fn_day(Evaluator& e, const Node& call) { return date_part(e, call, [](co
 Operand fn_today(Evaluator&, const Node&) { return Operand::of(number(text::today())); }
 
 constexpr std::size_t many = 255;
+constexpr bool elementwise = true;  // takes single values (see FunctionEntry)
 
 // Every function the workbooks use, by name.
 constexpr FunctionEntry functions[] = {
-    {"ABS", fn_abs, 1, 1},
+    {"ABS", fn_abs, 1, 1, elementwise},
     {"AND", fn_and, 1, many},
     {"AVERAGE", fn_average, 1, many},
-    {"CONCATENATE", fn_concatenate, 1, many},
+    {"CONCATENATE", fn_concatenate, 1, many, elementwise},
     {"COUNT", fn_count_numbers, 1, many},
     {"COUNTA", fn_counta, 1, many},
     {"COUNTIF", fn_countif, 2, 2},
     {"COUNTIFS", fn_countifs, 2, many},
-    {"DATE", fn_date, 3, 3},
-    {"DAY", fn_day, 1, 1},
+    {"DATE", fn_date, 3, 3, elementwise},
+    {"DAY", fn_day, 1, 1, elementwise},
+    {"FALSE", fn_false, 0, 0},
     {"HLOOKUP", fn_hlookup, 3, 4},
-    {"IF", fn_if, 1, 3},
-    {"IFERROR", fn_iferror, 2, 2},
+    {"IF", fn_if, 1, 3, elementwise},
+    {"IFERROR", fn_iferror, 2, 2, elementwise},
     {"INDEX", fn_index, 2, 3},
-    {"INT", fn_int, 1, 1},
-    {"LEFT", fn_left, 1, 2},
-    {"LEN", fn_len, 1, 1},
+    {"INT", fn_int, 1, 1, elementwise},
+    {"LEFT", fn_left, 1, 2, elementwise},
+    {"LEN", fn_len, 1, 1, elementwise},
     {"MATCH", fn_match, 2, 3},
     {"MAX", fn_max, 1, many},
-    {"MID", fn_mid, 3, 3},
+    {"MID", fn_mid, 3, 3, elementwise},
     {"MIN", fn_min, 1, many},
-    {"MONTH", fn_month, 1, 1},
-    {"NOT", fn_not, 1, 1},
+    {"MONTH", fn_month, 1, 1, elementwise},
+    {"NOT", fn_not, 1, 1, elementwise},
     {"OR", fn_or, 1, many},
-    {"RIGHT", fn_right, 1, 2},
-    {"ROUND", fn_round, 2, 2},
-    {"ROUNDDOWN", fn_rounddown, 2, 2},
-    {"ROUNDUP", fn_roundup, 2, 2},
+    {"RIGHT", fn_right, 1, 2, elementwise},
+    {"ROUND", fn_round, 2, 2, elementwise},
+    {"ROUNDDOWN", fn_rounddown, 2, 2, elementwise},
+    {"ROUNDUP", fn_roundup, 2, 2, elementwise},
     {"SUM", fn_sum, 1, many},
     {"SUMIF", fn_sumif, 2, 3},
     {"SUMIFS", fn_sumifs, 3, many},
     {"SUMPRODUCT", fn_sumproduct, 1, many},
-    {"TEXT", fn_text, 2, 2},
+    {"TEXT", fn_text, 2, 2, elementwise},
     {"TODAY", fn_today, 0, 0},
-    {"TRIM", fn_trim, 1, 1},
-    {"VALUE", fn_value, 1, 1},
+    {"TRIM", fn_trim, 1, 1, elementwise},
+    {"TRUE", fn_true, 0, 0},
+    {"VALUE", fn_value, 1, 1, elementwise},
     {"VLOOKUP", fn_vlookup, 3, 4},
-    {"YEAR", fn_year, 1, 1},
+    {"YEAR", fn_year, 1, 1, elementwise},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "xl/formula_values.h"
 
 #include "xl/formula.h"
+#include "xl/number_format.h"
 
 #include "text/text.h"
 
@@ -111,7 +112,7 @@ std::string to_text(const Value& value) {
     switch (value.kind) {
     case ValueKind::empty: return "";
     case ValueKind::number:
-    case ValueKind::date: return text::float_to_str(value.number);
+    case ValueKind::date: return number_as_text(value.number);
     case ValueKind::boolean: return value.number != 0 ? "TRUE" : "FALSE";
     case ValueKind::text: return value.text;
     case ValueKind::error: fail(value.text);
@@ -165,8 +166,14 @@ Criterion Criterion::of(const Value& criterion) {
             rest.remove_prefix(prefix.size());
             break;
         }
-    if (rest.empty()) return c;  // "", "=", "<>": blank or not
-    if (auto n = text::try_str_to_float(rest)) c.operand_ = Value::of_number(*n);
+    if (rest.empty()) {
+        // "" takes a blank cell or empty text; "=" only a blank, "<>" all others.
+        c.empty_text_blank_ = criterion.text.empty();
+        return c;
+    }
+    auto error = std::find(error_values.begin(), error_values.end(), rest);
+    if (error != error_values.end()) c.operand_ = Value::of_error(std::string(*error));
+    else if (auto n = text::try_str_to_float(rest)) c.operand_ = Value::of_number(*n);
     else if (text::iequals(rest, "TRUE") || text::iequals(rest, "FALSE")) c.operand_ = Value::of_boolean(text::iequals(rest, "TRUE"));
     else {
         c.operand_ = Value::of_text(std::string(rest));
@@ -185,7 +192,7 @@ Criterion Criterion::exactly(const Value& value) {
 
 bool Criterion::equal(const Value& cell) const {
     switch (operand_.kind) {
-    case ValueKind::empty: return cell.empty() || (cell.kind == ValueKind::text && cell.text.empty());
+    case ValueKind::empty: return cell.empty() || (empty_text_blank_ && cell.kind == ValueKind::text && cell.text.empty());
     case ValueKind::number:
     case ValueKind::date:
         if (cell.kind == ValueKind::number || cell.kind == ValueKind::date) return about_equal(cell.number, operand_.number);

@@ -52,7 +52,8 @@ private:
 };
 
 // A criterion as SUMIF and COUNTIF read one: a value, or text such as
-// "借", ">0", "<>", "<=100", "=", "A*" (wildcards * and ?, ~ escapes them).
+// "借", ">0", "<>", "<=100", "=", "A*" (wildcards * and ?, ~ escapes them),
+// "#N/A" (the cells holding that error).
 class Criterion {
 public:
     static Criterion of(const Value& criterion);
@@ -74,6 +75,7 @@ private:
     Value operand_;
     bool wildcard_ = false;
     bool number_text_ = true;  // a text holding the number counts as the number
+    bool empty_text_blank_ = false;  // a cell of empty text counts as blank
 };
 
 }  // namespace xl::formula
