@@ -63,7 +63,7 @@ Operand fn_count(Evaluator& e, const Node& call, bool any) {
         if (!held && arg.kind != Node::Kind::missing) {
             auto v = e.scalar(o);
             count += any || v.kind == ValueKind::number || v.kind == ValueKind::boolean ||
-                     (v.kind == ValueKind::text && text::try_str_to_float(v.text));
+                     (v.kind == ValueKind::text && number_in_text(v.text));
         }
     }
     return Operand::of(number(count));
@@ -204,7 +204,7 @@ Operand fn_text(Evaluator& e, const Node& call) {
     if (format.empty() && v.kind != ValueKind::text) return Operand::of(Value::of_text(""));
     try {
         if (v.kind == ValueKind::text) {
-            if (auto n = text::try_str_to_float(v.text)) return Operand::of(Value::of_text(display_number(*n, format)));
+            if (auto n = number_in_text(v.text)) return Operand::of(Value::of_text(display_number(*n, format)));
             return Operand::of(Value::of_text(display_text(v.text, format)));
         }
         return Operand::of(Value::of_text(display_number(to_number(v), format)));

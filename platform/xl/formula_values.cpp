@@ -2,6 +2,7 @@
 
 #include "xl/formula.h"
 #include "xl/number_format.h"
+#include "xl/typed_text.h"
 
 #include "text/text.h"
 
@@ -94,6 +95,11 @@ double snapped(double x) {
     return significant <= 12 ? std::copysign(std::strtod(buffer, nullptr), x) : x;
 }
 
+std::optional<double> number_in_text(std::string_view text) {
+    if (auto number = read_number_text(text)) return number->value;
+    return std::nullopt;
+}
+
 double to_number(const Value& value) {
     switch (value.kind) {
     case ValueKind::empty: return 0;
@@ -101,7 +107,7 @@ double to_number(const Value& value) {
     case ValueKind::date:
     case ValueKind::boolean: return value.number;
     case ValueKind::text:
-        if (auto n = text::try_str_to_float(value.text)) return *n;
+        if (auto n = number_in_text(value.text)) return *n;
         fail(bad_value);
     case ValueKind::error: fail(value.text);
     }
@@ -173,7 +179,7 @@ Criterion Criterion::of(const Value& criterion) {
     }
     auto error = std::find(error_values.begin(), error_values.end(), rest);
     if (error != error_values.end()) c.operand_ = Value::of_error(std::string(*error));
-    else if (auto n = text::try_str_to_float(rest)) c.operand_ = Value::of_number(*n);
+    else if (auto n = number_in_text(rest)) c.operand_ = Value::of_number(*n);
     else if (text::iequals(rest, "TRUE") || text::iequals(rest, "FALSE")) c.operand_ = Value::of_boolean(text::iequals(rest, "TRUE"));
     else {
         c.operand_ = Value::of_text(std::string(rest));
@@ -197,7 +203,7 @@ bool Criterion::equal(const Value& cell) const {
     case ValueKind::date:
         if (cell.kind == ValueKind::number || cell.kind == ValueKind::date) return about_equal(cell.number, operand_.number);
         if (cell.kind == ValueKind::text && number_text_)
-            if (auto n = text::try_str_to_float(cell.text)) return about_equal(*n, operand_.number);
+            if (auto n = number_in_text(cell.text)) return about_equal(*n, operand_.number);
         return false;
     case ValueKind::boolean: return cell.kind == ValueKind::boolean && cell.number == operand_.number;
     case ValueKind::text:
@@ -233,7 +239,7 @@ std::vector<std::string> Criterion::cell_keys(const Value& cell) {
     case ValueKind::date: return {number_key(cell.number)};
     case ValueKind::boolean: return {boolean_key(cell.number != 0)};
     case ValueKind::text:
-        if (auto n = text::try_str_to_float(cell.text)) return {text_key(cell.text), number_key(*n)};
+        if (auto n = number_in_text(cell.text)) return {text_key(cell.text), number_key(*n)};
         return {text_key(cell.text)};
     default: return {};
     }

@@ -50,6 +50,9 @@ const Data data[] = {
     {"区", "G5", "50"},
     {"区", "H1", "p"},         {"区", "H3", "q"},           {"区", "H6", "5"},             {"区", "H9", R"(="")"},
     {"区", "H12", "r"},
+    {"区", "J1", "'2024-01-15"}, {"区", "J2", "'2024-02-01"}, {"区", "J3", "'2023-12-31"},
+    {"区", "K1", "2024-01-15"},  {"区", "K2", "2024-02-01"},  {"区", "K3", "2023-12-31"},
+    {"区", "L1", "'1,000"},      {"区", "L2", "'12%"},        {"区", "L3", "abc"},
 };
 // DATA END
 
@@ -225,6 +228,27 @@ const Case cases[] = {
     {R"(=TEXT(DATE(2024,1,31),"yyyy-mm-dd"))", "2024-01-31"},
     {R"(=VALUE("12.5"))", "12.5"},
     {R"(=VALUE("abc"))", "#VALUE!"},
+    {R"(=VALUE(""))", "#VALUE!"},
+    {R"(=VALUE("1,23"))", "#VALUE!"},
+    // text read as typing reads it
+    {R"(="1,000"+0)", "1000"},
+    {R"(=VALUE("1,234.56"))", "1234.56"},
+    {R"(=VALUE(" (300.00) "))", "-300"},
+    {R"(=VALUE("-2,000.00"))", "-2000"},
+    {R"(=VALUE("$12.50"))", "12.5"},
+    {R"(=VALUE("12%"))", "0.12"},
+    {R"(=VALUE("1.5E+3"))", "1500"},
+    {R"(=VALUE("10:30"))", "0.4375"},
+    {R"(=YEAR("2024-01-15"))", "2024"},
+    {R"(="2024-01-15"+1)", "45307"},
+    {R"(=区!L1*2)", "2000"},
+    {R"(=SUM(区!L1:L3))", "0"},
+    {R"(=COUNT("1,000","abc","12%"))", "2"},
+    {R"(=COUNTIF(区!J1:J3,">=2024-01-01"))", "0"},
+    {R"(=COUNTIF(区!K1:K3,">=2024-01-01"))", "2"},
+    {R"(=COUNTIF(区!K1:K3,"<2024-1-1"))", "1"},
+    {R"(=COUNTIF(区!J1:J3,"2024-01-15"))", "1"},
+    {R"(=TEXT("2024-01-15","yyyy/m/d"))", "2024/1/15"},
     {R"(=LEFT(数据!C2,4)&"-"&数据!F2)", "1002-二"},
     {R"(=1&"")", "1"},
     {R"(=1/3&"")", "0.333333333333333"},
@@ -283,11 +307,15 @@ const Case program_rules[] = {
     {R"(=123456789012345678901&"")", "1.23456789012346E+20"},  // LibreOffice: 1.23456789012346E+020
     {R"(=MID(1E+20,2,3))", "E+2"},                     // LibreOffice: E+0
     {R"(=2/3*1E-5&"")", "6.66666666666667E-06"},       // LibreOffice: 0.00000666666666666667
-    {R"(=COUNTIF(区!1:1,""))", "16378"},               // LibreOffice: 20 (the used columns only)
+    {R"(=COUNTIF(区!1:1,""))", "16375"},               // LibreOffice: 17 (the used columns only)
     {R"(=区!A1:A3 区!B1:B3)", "#NULL!"},               // LibreOffice: #REF!
     {R"(=VLOOKUP(区!Z1,区!F1:G5,2,FALSE))", "#N/A"},   // LibreOffice: 30 (a blank takes the empty text)
     {R"(=MATCH(区!Z1,区!F1:F5,0))", "#N/A"},           // LibreOffice: 3
     {R"(=VALUE(TRUE))", "#VALUE!"},                    // LibreOffice: TRUE
+    // Text read as the program reads it on a Chinese system.
+    {R"(=VALUE("¥1,000"))", "1000"},                   // LibreOffice (an English system): #VALUE!
+    {R"(=MONTH("2024/1/15"))", "1"},                   // LibreOffice (an English system): #VALUE!
+    {R"(=DAY("2024年1月15日"))", "15"},                // LibreOffice (an English system): #VALUE!
     {R"(=SUMPRODUCT(区!A1:A10>5))", "0"},              // LibreOffice: 5 (TRUE is not a number here)
     // Day numbers: 0 is 1900-01-00, 60 is 1900-02-29, the last 9999-12-31.
     {R"(=YEAR(区!Z1))", "1900"},                       // LibreOffice: 1899

@@ -9,6 +9,7 @@ The formulas are read from the test's tables (the lines starting with
 {R"(=...); those written {R"({=...})" are array formulas, each in a cell of
 its own); the data cells from its DATA block.
 """
+import datetime
 import os
 import re
 import subprocess
@@ -25,12 +26,14 @@ def read_test(path):
     return [(sheet, where, raw or plain.replace('\\"', '"')) for sheet, where, _, raw, plain in cells], formulas
 
 
-# As a user types it: "'5" is the text 5.
+# As a user types it: "'5" is the text 5, "2024-01-15" a date.
 def typed(text):
     if text.startswith("="):
         return text
     if text.startswith("'"):
         return text[1:]
+    if re.fullmatch(r"\d{4}-\d{2}-\d{2}", text):
+        return datetime.date.fromisoformat(text)
     if text in ("TRUE", "FALSE"):
         return text == "TRUE"
     try:
