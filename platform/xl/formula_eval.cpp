@@ -256,8 +256,8 @@ Operand Evaluator::call(const Node& n) {
     auto entry = find_function(n.text);
     if (!entry) return Operand::error(bad_name);
     if (n.args.size() < entry->min_args || n.args.size() > entry->max_args) return Operand::error(bad_value);
-    if (array_mode_ && entry->elementwise) return elementwise_call(*entry, n);
     try {
+        if (array_mode_ && entry->elementwise) return elementwise_call(*entry, n);
         return entry->function(*this, n);
     } catch (const Failure& f) {
         return Operand::error(f.error);

@@ -153,13 +153,15 @@ private:
 template <typename F>
 Operand Evaluator::combined(const std::vector<std::shared_ptr<const Matrix>>& arrays, F f) {
     auto m = std::make_shared<Matrix>();
-    bool spread = false, open = true;
+    bool larger = false, open = true;  // some array holds more than one value; all those are open
     for (auto& a : arrays) {
         m->rows = std::max(m->rows, a->rows);
         m->columns = std::max(m->columns, a->columns);
-        if (!a->single()) spread = true, open = open && a->open;
+        if (a->single()) continue;
+        larger = true;
+        open = open && a->open;
     }
-    m->open = spread && open;
+    m->open = larger && open;
     m->cells.reserve(std::size_t(m->rows) * m->columns);
     std::vector<const Value*> elements(arrays.size());
     for (int r = 0; r < m->rows; ++r)

@@ -177,7 +177,7 @@ Criterion Criterion::of(const Value& criterion) {
         c.empty_text_blank_ = criterion.text.empty();
         return c;
     }
-    auto error = std::find(error_values.begin(), error_values.end(), rest);
+    auto error = std::find_if(error_values.begin(), error_values.end(), [&](auto e) { return text::iequals(e, rest); });
     if (error != error_values.end()) c.operand_ = Value::of_error(std::string(*error));
     else if (auto n = number_in_text(rest)) c.operand_ = Value::of_number(*n);
     else if (text::iequals(rest, "TRUE") || text::iequals(rest, "FALSE")) c.operand_ = Value::of_boolean(text::iequals(rest, "TRUE"));
