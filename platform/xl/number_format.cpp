@@ -844,6 +844,20 @@ std::optional<std::string> display_general(double value, std::string_view code, 
     return general_number(value, width);
 }
 
+std::string number_as_text(double value) {
+    constexpr int plain_length = 20;      // characters of a number below 1
+    constexpr int plain_exponent = 19;    // the last power of ten written in full
+    if (!std::isfinite(value)) return "#NUM!";
+    const Decimal d = Decimal::of(value);
+    if (d.zero()) return "0";
+    const std::string sign = value < 0 ? "-" : "";
+    const int exponent = d.point - 1;
+    std::string plain = d.plain();
+    if (exponent < 0 ? static_cast<int>(plain.size()) <= plain_length : exponent <= plain_exponent) return sign + plain;
+    std::string mantissa = d.digits.substr(0, 1) + (d.digits.size() > 1 ? "." + d.digits.substr(1) : "");
+    return sign + mantissa + "E" + exponent_text(exponent, true, 2);
+}
+
 std::string display_text(std::string_view value, std::string_view code) {
     const Sections sections(code);
     if (!sections.text) return std::string(value);

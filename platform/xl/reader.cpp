@@ -391,6 +391,7 @@ private:
     void formula(xml::Scanner& scan, int row, Cell& cell) {
         bool shared = scan.attribute("t") == "shared";
         int group = shared ? to_int(scan.attribute("si")) : -1;
+        if (scan.attribute("t") == "array") array_block(scan.attribute("ref"), row, cell);
         auto text = element_text(scan);
         std::string formula;
         if (!text.empty()) {
@@ -401,6 +402,16 @@ private:
                                                cell.column - master->second.column);
         }
         if (!formula.empty()) cell.formula = book_->strings.add(formula) + 1;
+    }
+
+    // An array formula's block ("B1:B3"), which starts at its cell; a
+    // block given otherwise is the cell alone.
+    static void array_block(std::string_view ref, int row, Cell& cell) {
+        auto block = try_parse_range(ref);
+        bool here = block && block->kind == RangeRef::Kind::cells && block->first.row == row &&
+                    block->first.column == cell.column;
+        cell.array_rows = here ? std::uint32_t(block->rows()) : 1;
+        cell.array_columns = here ? std::uint16_t(block->columns()) : 1;
     }
 
     bool set(Cell& cell, std::string_view type, std::string_view value) {
