@@ -123,7 +123,7 @@ void JetTableModel::post_row(int row, const Fields& fields) {
     changePersistentIndexList(before, after);
     emit layoutChanged();
     const auto moved = now.find(keys[std::size_t(row)]);
-    if (moved == now.end()) throw jet::Error(std::string(kRowGone), table_name_);
+    if (moved == now.end()) throw jet::Error(os::FailureKind::stated, std::string(kRowGone), table_name_);
     emit dataChanged(index(moved->second, 0), index(moved->second, columnCount() - 1));
 }
 
