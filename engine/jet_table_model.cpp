@@ -1,7 +1,7 @@
 #include "engine/jet_table_model.h"
 
+#include "engine/failure_text.h"
 #include "text/text.h"
-#include "ui/failure.h"
 #include "ui/ui.h"
 
 #include <QTableView>
@@ -179,7 +179,7 @@ bool JetTableModel::setData(const QModelIndex& index, const QVariant& value, int
         post_row(index.row(), {{column.field, stored}});
     } catch (const std::exception& e) {
         // No exception may cross the view's edit.
-        ui::show_failure(e);
+        show_failure(e);
         return false;
     }
     return true;
