@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "cell_look.h"
-#include "ui/failure.h"
+#include "engine/failure_text.h"
 #include "ui/ui.h"
 #include "xl/book_data.h"
 #include "xl/text_measure.h"
@@ -114,7 +114,7 @@ bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int ro
     try {
         cell(index).set_value(value.toString().toStdString());
     } catch (const std::exception& e) {
-        ui::show_failure(e);
+        engine::show_failure(e);
         return false;
     }
     emit dataChanged(index, index);

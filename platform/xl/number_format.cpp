@@ -289,7 +289,7 @@ void read_bracket(Section& section, std::string_view inside) {
     if (inside[0] == '<' || inside[0] == '>' || inside[0] == '=') {
         std::size_t n = std::min(inside.find_first_not_of("<>="), inside.size());
         auto operand = text::try_str_to_float(inside.substr(n));
-        if (!operand) throw Error("bad number format condition: [" + std::string(inside) + "]");
+        if (!operand) throw Error(os::FailureKind::other, "bad number format condition: [" + std::string(inside) + "]");
         section.condition = Condition{std::string(inside.substr(0, n)), *operand};
         return;
     }
@@ -358,7 +358,8 @@ std::vector<Section> parse(std::string_view code) {
         } else if (c == '"' || c == '[') {
             std::size_t end = code.find(c == '"' ? '"' : ']', i + 1);
             if (end == std::string_view::npos)
-                throw Error("unclosed " + std::string(1, c) + " in number format: " + std::string(code));
+                throw Error(os::FailureKind::other,
+                            "unclosed " + std::string(1, c) + " in number format: " + std::string(code));
             std::string_view inside = code.substr(i + 1, end - i - 1);
             if (c == '"')
                 add_literal(s, inside);

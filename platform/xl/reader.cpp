@@ -66,12 +66,17 @@ pugi::xml_document parse(const std::string& xml, const std::string& what) {
 
 void check_signature(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("找不到文件 " + path.string());
+    if (!in) {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec))
+            throw Error(os::FailureKind::cannot_open, "无法读取文件 " + path.string(), path);
+        throw Error(os::FailureKind::missing, "找不到文件 " + path.string(), path);
+    }
     char magic[4] = {};
     in.read(magic, 4);
     if (std::string_view(magic, 4) == "\xD0\xCF\x11\xE0")
         throw Error("文件 " + path.string() + " 是旧版 Excel 97-2003 工作簿 (.xls)，请另存为 .xlsx 后再打开");
-    if (std::string_view(magic, 2) != "PK") throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
+    if (std::string_view(magic, 2) != "PK") throw DamagedWorkbook("文件 " + path.string() + " 不是 Excel 工作簿", path);
 }
 
 double to_double(std::string_view text) {
@@ -743,7 +748,7 @@ LoadedBook read_workbook(const std::filesystem::path& path) {
     try {
         read_package(zip, loaded);
     } catch (const Error& e) {
-        throw DamagedWorkbook("文件 " + path.string() + " 已损坏，无法打开: " + e.what());
+        throw DamagedWorkbook("文件 " + path.string() + " 已损坏，无法打开: " + e.what(), path);
     }
     return loaded;
 }

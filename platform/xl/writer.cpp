@@ -431,7 +431,7 @@ void write_workbook(BookData& book, const std::filesystem::path& path) {
 
     // Content types: the carried entries and ours.
     pugi::xml_document types;
-    if (!types.load_string(book.content_types.c_str()) || !types.child("Types")) throw Error("工作簿内容类型已损坏");
+    if (!types.load_string(book.content_types.c_str()) || !types.child("Types")) throw DamagedWorkbook("工作簿内容类型已损坏");
     auto types_root = types.child("Types");
     for (auto node = types_root.first_child(); node;) {
         auto next = node.next_sibling();
