@@ -54,31 +54,28 @@ void ensure_workbook(xl::Application& excel) {
     if (excel.workbooks().count() <= 0) excel.workbooks().add();
 }
 
-// The code length an import derived goes to curxminfo and the project list.
-void take_kmlen(const engine::DGImport& importer, engine::DgSys* registry) {
-    const int kmlen = importer.GetProject().kmlen;
-    curxminfo.kmlen = kmlen;
-    if (registry) registry->SetKmlen(kmlen);
-}
+// The code length an import derived, which the import stored in the
+// project list, goes to curxminfo.
+void take_kmlen(const engine::DGImport& importer) { curxminfo.kmlen = importer.GetProject().kmlen; }
 
 // The balance sheet and the voucher sheet go in as one import: both land or
 // neither. Without a balance sheet the vouchers still go in, and without a
 // voucher sheet the balance does.
-void import_balance(xl::Application& excel, engine::DgSys* registry, std::string_view sheet, std::string_view missing,
-                    engine::DGImport::BalanceImport import) {
+void import_balance(xl::Application& excel, std::string_view sheet, std::string_view missing,
+                    engine::DGImport::Balance balance) {
     if (!engine::HasSheet(excel, sheet)) {
         ui::ShowInfo(hint(kHintFirst, missing));
         importpzb(excel);
         return;
     }
-    const bool vouchers = engine::HasSheet(excel, "凭证表");
+    const bool vouchers = engine::HasSheet(excel, engine::kVoucherSheet);
     {
         engine::DGImport importer(curxminfo, &excel);
         if (vouchers)
-            importer.ImportWithVouchers(import);
+            importer.ImportWithVouchers(balance);
         else
-            (importer.*import)();
-        take_kmlen(importer, registry);
+            importer.ImportBalance(balance);
+        take_kmlen(importer);
     }
     if (!vouchers) ui::ShowInfo(hint(kHintFirst, kNoVouchers));
 }
@@ -109,16 +106,16 @@ void make9col(xl::Application& excel) {
     sheets.CreateNineColumn();
 }
 
-void import7col(xl::Application& excel, engine::DgSys* registry) {
-    import_balance(excel, registry, "科目表样7列", kNo7col, &engine::DGImport::ImportSevenColumn);
+void import7col(xl::Application& excel) {
+    import_balance(excel, engine::kSevenColumnSheet, kNo7col, engine::DGImport::Balance::seven_column);
 }
 
-void import9col(xl::Application& excel, engine::DgSys* registry) {
-    import_balance(excel, registry, "科目表样9列", kNo9col, &engine::DGImport::ImportNineColumn);
+void import9col(xl::Application& excel) {
+    import_balance(excel, engine::kNineColumnSheet, kNo9col, engine::DGImport::Balance::nine_column);
 }
 
 void importpzb(xl::Application& excel) {
-    if (!engine::HasSheet(excel, "凭证表")) {
+    if (!engine::HasSheet(excel, engine::kVoucherSheet)) {
         ui::ShowInfo(hint(kHintFirst, kNoVouchers));
         return;
     }
@@ -126,10 +123,10 @@ void importpzb(xl::Application& excel) {
     importer.ImportVouchers();
 }
 
-void importdxn(xl::Application& excel, engine::DgSys* registry) {
+void importdxn(xl::Application& excel) {
     engine::DGImport importer(curxminfo, &excel);
     importer.ImportDxn();
-    take_kmlen(importer, registry);
+    take_kmlen(importer);
 }
 
 void openinfo(engine::DgSys* registry) {
@@ -198,7 +195,7 @@ void TAddInModule::dbfrom7col() {
     if (!checkxm()) doopendw();
     if (!checkbook()) return;
     if (confirm_twice(balance_question()) && checkxm()) {
-        import7col(excel(), registry());
+        import7col(excel());
     }
     show_time(start);
 }
@@ -210,7 +207,7 @@ void TAddInModule::dbfrom9col() {
     // Before the question, so that it names the project imported into.
     reread_busy(registry());
     if (confirm_twice(balance_question()) && checkxm()) {
-        import9col(excel(), registry());
+        import9col(excel());
     }
     show_time(start);
 }
@@ -219,7 +216,7 @@ void TAddInModule::IMPORTDXN() {
     const double start = text::now();
     if (!checkbook()) return;
     reread_busy(registry());
-    if (confirm_twice(import_question()) && checkxm()) importdxn(excel(), registry());
+    if (confirm_twice(import_question()) && checkxm()) importdxn(excel());
     show_time(start);
 }
 

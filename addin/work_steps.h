@@ -21,14 +21,14 @@ void make9col(xl::Application& excel);
 
 // The balance imports: the sheet 科目表样7列 / 科目表样9列 and the sheet
 // 凭证表 into the current project as one import (both land or neither), the
-// first-level code length taken back into curxminfo and the registry. A
+// first-level code length the import stored taken back into curxminfo. A
 // missing sheet is told, and the other sheet goes in alone.
-void import7col(xl::Application& excel, engine::DgSys* registry);
-void import9col(xl::Application& excel, engine::DgSys* registry);
+void import7col(xl::Application& excel);
+void import9col(xl::Application& excel);
 // The sheet 凭证表 into the current project; a missing sheet is told.
 void importpzb(xl::Application& excel);
 // The export-layout sheets of the outside audit software.
-void importdxn(xl::Application& excel, engine::DgSys* registry);
+void importdxn(xl::Application& excel);
 
 // The header and mapping dialog on the current project.
 void openinfo(engine::DgSys* registry);
