@@ -4,6 +4,7 @@
 #include "xl/model_ops.h"
 #include "xl/number_format.h"
 #include "xl/text_measure.h"
+#include "xl/typed_text.h"
 
 #include "text/text.h"
 
@@ -16,7 +17,6 @@ namespace xl {
 namespace {
 
 constexpr std::string_view date_format = "yyyy-mm-dd";
-constexpr std::string_view date_time_format = "yyyy-mm-dd h:mm";
 
 // --- typed input ---------------------------------------------------------------
 
@@ -25,52 +25,15 @@ struct Input {
     std::string_view format;  // a format the input asks for ("0%", a date)
 };
 
-// "2024-01-31", "2024/1/31", optionally followed by " 10:30" or " 10:30:15".
-std::optional<double> parse_date(std::string_view s) {
-    int parts[6] = {0, 0, 0, 0, 0, 0};
-    std::size_t at = 0;
-    auto number = [&](int& out, std::size_t max_digits) {
-        std::size_t start = at;
-        out = 0;
-        while (at < s.size() && at - start < max_digits && s[at] >= '0' && s[at] <= '9') out = out * 10 + (s[at++] - '0');
-        return at > start;
-    };
-    if (!number(parts[0], 4) || at != 4 || at >= s.size()) return std::nullopt;
-    char separator = s[at];
-    if (separator != '-' && separator != '/') return std::nullopt;
-    ++at;
-    if (!number(parts[1], 2) || at >= s.size() || s[at] != separator) return std::nullopt;
-    ++at;
-    if (!number(parts[2], 2)) return std::nullopt;
-    if (at < s.size()) {
-        if (s[at] != ' ') return std::nullopt;
-        ++at;
-        if (!number(parts[3], 2) || at >= s.size() || s[at] != ':') return std::nullopt;
-        ++at;
-        if (!number(parts[4], 2)) return std::nullopt;
-        if (at < s.size()) {
-            if (s[at] != ':') return std::nullopt;
-            ++at;
-            if (!number(parts[5], 2)) return std::nullopt;
-        }
-        if (at != s.size()) return std::nullopt;
-    }
-    return text::encode_date_time({parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], 0});
-}
-
+// What typing the text into a cell stores: a number the text shows (with
+// the format it asks for), a boolean, else the text itself. A leading
+// apostrophe keeps the rest as text.
 Input parse_input(std::string_view typed) {
     if (typed.empty()) return {};
     if (typed.front() == '\'') return {Value::of_text(std::string(typed.substr(1))), {}};
-    auto trimmed = text::trim(typed);
-    if (auto number = text::try_str_to_float(trimmed); number && trimmed.find_first_of("0123456789") != std::string::npos)
-        return {Value::of_number(*number), {}};
-    if (trimmed.size() > 1 && trimmed.back() == '%') {
-        auto body = std::string_view(trimmed).substr(0, trimmed.size() - 1);
-        if (auto number = text::try_str_to_float(body))
-            return {Value::of_number(*number / 100), body.find('.') == std::string_view::npos ? "0%" : "0.00%"};
-    }
-    if (auto date = parse_date(trimmed))
-        return {Value::of_date(*date), trimmed.find(':') == std::string::npos ? date_format : date_time_format};
+    if (const auto number = read_number_text(typed))
+        return {number->date ? Value::of_date(number->value) : Value::of_number(number->value), number->format};
+    const auto trimmed = text::trim_view(typed);
     if (text::iequals(trimmed, "TRUE")) return {Value::of_boolean(true), {}};
     if (text::iequals(trimmed, "FALSE")) return {Value::of_boolean(false), {}};
     return {Value::of_text(std::string(typed)), {}};
@@ -339,10 +302,12 @@ Value Range::value() const {
 void Range::set_value(std::string_view input) const {
     if (input.size() > 1 && input.front() == '=') return set_formula(input);
     if (number_format() == "@") return set_value(Value::of_text(std::string(input)));
-    auto parsed = parse_input(input);
+    const auto parsed = parse_input(input);
+    // A date typed into a cell already formatted as a date keeps that format.
+    const bool keeps_format = parsed.value.kind == ValueKind::date &&
+                              book_of(*this).styles.is_date(style_at(sheet_of(*this), row(), column()));
     set_value(parsed.value);
-    if (!parsed.format.empty() && !(parsed.value.kind == ValueKind::date && book_of(*this).styles.is_date(style_at(sheet_of(*this), row(), column()))))
-        set_number_format(parsed.format);
+    if (!parsed.format.empty() && !keeps_format) set_number_format(parsed.format);
 }
 
 void Range::set_value(const Value& value) const {
