@@ -58,22 +58,7 @@ const std::vector<std::string> kVoucherColumns = {"xmid",     "日期", "凭证�
 
 const jet::Value kNull;
 
-// An amount as the old arithmetic reads a cell: empty is 0, a text must be
-// a number.
-std::optional<double> amount(const xl::Value& v) {
-    switch (v.kind) {
-    case xl::ValueKind::empty: return 0.0;
-    case xl::ValueKind::text: return text::try_str_to_float(v.text);
-    case xl::ValueKind::error: return std::nullopt;
-    default: return v.number;
-    }
-}
-
 std::string cell_text(const xl::Value& v) { return v.kind == xl::ValueKind::empty ? std::string() : v.to_string(); }
-
-// The number a text amount shows ("1,234.56", "(500)", "¥300"), read as the
-// workbook reads typed text.
-std::optional<double> amount_of_text(std::string_view text) { return text::try_str_to_float(text); }
 
 // A cell the import cannot read as its column asks (an amount, a date): the
 // import stops before anything lands, and this text, naming the cell, is
@@ -111,7 +96,7 @@ private:
 void take_amount(xl::Value& cell, const SheetColumns& columns, int row, int column) {
     if (cell.empty() || cell.kind == xl::ValueKind::number || BlankAmountToZero(cell)) return;
     if (cell.is_text()) {
-        if (const auto number = amount_of_text(cell.text)) {
+        if (const auto number = AmountOfText(cell.text)) {
             cell = xl::Value::of_number(*number);
             return;
         }
@@ -430,17 +415,17 @@ std::optional<xl::Block> DGImport::ReadNineColumn() {
     for (int r = 1; r <= rows.rows(); ++r) {
         if (text::trim(cell_text(rows.at(r, 1))).empty()) continue;  // not imported
         for (int c = 4; c <= 9; ++c) take_amount(rows.at(r, c), columns, r + 1, c);
-        // Opening and closing balances from their debit and credit sides.
+        // Opening and closing balances from their debit and credit sides
+        // (every amount now a number or empty, which is 0).
         const bool debit = text::trim(cell_text(rows.at(r, 3))) == "借";
-        const auto net = [&](int d, int c) -> std::optional<double> {
-            const auto a = amount(rows.at(r, d)), b = amount(rows.at(r, c));
-            if (!a || !b) return std::nullopt;
-            return debit ? *a - *b : *b - *a;
+        const auto net = [&](int d, int c) {
+            const double a = rows.at(r, d).number, b = rows.at(r, c).number;
+            return xl::Value::of_number(debit ? a - b : b - a);
         };
-        if (const auto v = net(4, 5)) rows.at(r, 4) = xl::Value::of_number(*v);
+        rows.at(r, 4) = net(4, 5);
         rows.at(r, 5) = rows.at(r, 6);
         rows.at(r, 6) = rows.at(r, 7);
-        if (const auto v = net(8, 9)) rows.at(r, 7) = xl::Value::of_number(*v);
+        rows.at(r, 7) = net(8, 9);
     }
     return rows;
 }
@@ -723,7 +708,7 @@ void DGImport::SetFloatField(jet::Value& field, const xl::Value& cell) {
     if (cell.kind == xl::ValueKind::number)
         field = cell.number;
     else if (cell.kind == xl::ValueKind::text)
-        field = text::try_str_to_float(cell.text).value_or(0.0);
+        field = AmountOfText(cell.text).value_or(0.0);
 }
 
 void DGImport::SetDateField(jet::Value& field, const xl::Value& cell) {

@@ -3,6 +3,7 @@
 #include "engine/communit.h"
 #include "engine/text_parse.h"
 #include "text/text.h"
+#include "xl/typed_text.h"
 #include "xl/xl.h"
 
 #include <span>
@@ -79,6 +80,12 @@ xl::Worksheet* CreateSheetWithHeaders(xl::Application& excel, std::string_view n
 }  // namespace communit
 
 namespace engine {
+
+std::optional<double> AmountOfText(std::string_view text) {
+    const auto number = xl::read_number_text(text);
+    if (!number || number->date) return std::nullopt;
+    return number->value;
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace xl {
@@ -53,6 +54,11 @@ inline constexpr std::array<std::string_view, 9> kVoucherHeaders = {
     "日期", "凭证类型", "凭证号", "摘要", "科目代码", "科目名称", "借方", "贷方", "对方科目"};
 // The text format of a code column: a code pasted there keeps its zeros.
 inline constexpr std::string_view kCodeFormat = "@";
+
+// The number a text in an amount column shows ("1,234.56", "(500)",
+// "¥300"), read as the workbook reads typed text; none for a text that
+// shows no number or shows a date.
+std::optional<double> AmountOfText(std::string_view text);
 
 // The same test through the application the commands hold.
 inline bool HasSheet(xl::Application& excel, std::string_view name) { return communit::SheetExists(excel, name); }

@@ -1,7 +1,9 @@
-// Cells an import cannot take as their column asks: an amount that is no
-// number, a voucher date no form reads. The import stops before anything
-// lands and names the cell. And codes pasted as numbers with a decimal part,
-// which may have lost their trailing zeros: the import asks first.
+// Cells as an accounting package's grid copies them: amounts as text with
+// separators, parentheses and currency signs import as the numbers they
+// show. A cell an import cannot take as its column asks (an amount that is
+// no number, a voucher date no form reads) stops the import before anything
+// lands, naming the cell. A code pasted as a number with a decimal part may
+// have lost its trailing zeros: the import asks first.
 
 #include "import_fixture.h"
 
@@ -47,7 +49,7 @@ std::vector<Row> with_cell(std::vector<Row> rows, int row, int column, xl::Value
 
 enum class Import { seven, nine, vouchers, seven_with_vouchers };
 
-class RefusedCells : public ImportTest {
+class PastedCells : public ImportTest {
 protected:
     void SetUp() override {
         ImportTest::SetUp();
@@ -80,6 +82,35 @@ protected:
     }
 };
 
+TEST_F(PastedCells, AmountsAsTextImportAsTheNumbersTheyShow) {
+    const std::vector<std::pair<xl::Value, double>> amounts = {
+        {T("1,234,567.89"), 1234567.89}, {T("(500.00)"), -500}, {T("-2,000.00"), -2000},
+        {T("\xC2\xA5" "300"), 300},      {T(" 12,345 "), 12345}, {N(7.5), 7.5}};
+    std::vector<Row> seven = seven_rows(), nine = nine_rows(), vouchers = voucher_rows();
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        const int row = int(i) + 2;
+        seven[std::size_t(row - 1)][4] = amounts[i].first;      // 借方发生
+        nine[std::size_t(row - 1)][3] = amounts[i].first;       // 期初借方, direction 贷
+        nine[std::size_t(row - 1)][4] = N(0);                   // 期初贷方
+        vouchers[std::size_t(row - 1)][7] = amounts[i].first;   // 贷方
+    }
+    const auto expected = [&](double sign) {
+        std::vector<std::string> out;
+        for (const auto& [cell, number] : amounts) out.push_back(text::float_to_str(sign * number));
+        return out;
+    };
+    books({{"科目表样7列", seven}, {"凭证表", vouchers}});
+    ASSERT_TRUE(import(Import::seven_with_vouchers));
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(rows("select 借方发生 from DG7 where 代码 between '2001' and '2006' order by 代码"), expected(1));
+    EXPECT_EQ(rows("select 贷方 from 凭证表 where 凭证编号 in ('1', '2', '3', '4', '5', '6') order by ID"), expected(1));
+    books({{"科目表样9列", nine}});
+    ASSERT_TRUE(import(Import::nine));
+    EXPECT_TRUE(shown().empty());
+    // 期初 of a credit row: 期初贷方 (0) minus 期初借方.
+    EXPECT_EQ(rows("select 期初 from DG7 where 代码 between '2001' and '2006' order by 代码"), expected(-1));
+}
+
 struct RefusedCase {
     const char* shows;
     Import import;
@@ -87,7 +118,7 @@ struct RefusedCase {
     const char* message;
 };
 
-TEST_F(RefusedCells, ACellThatIsNoAmountOrDateStopsTheImportAndIsNamed) {
+TEST_F(PastedCells, ACellThatIsNoAmountOrDateStopsTheImportAndIsNamed) {
     const RefusedCase cases[] = {
         {"an amount of the 7-column sheet", Import::seven,
          {{"科目表样7列", with_cell(seven_rows(), 9, 5, T("12.3.4"))}},
@@ -95,6 +126,12 @@ TEST_F(RefusedCells, ACellThatIsNoAmountOrDateStopsTheImportAndIsNamed) {
         {"the sheet's own header names the column", Import::seven,
          {{"科目表样7列", with_cell(with_cell(seven_rows(), 1, 7, T("期末余额")), 11, 7, T("约一百"))}},
          "科目表样7列 第11行 “期末余额” 的 “约一百” 不是金额，数据未导入。"},
+        {"separators out of place", Import::seven,
+         {{"科目表样7列", with_cell(seven_rows(), 10, 6, T("1,23"))}},
+         "科目表样7列 第10行 “贷方发生” 的 “1,23” 不是金额，数据未导入。"},
+        {"a date text in an amount column", Import::seven,
+         {{"科目表样7列", with_cell(seven_rows(), 4, 4, T("2023-01-01"))}},
+         "科目表样7列 第4行 “期初” 的 “2023-01-01” 不是金额，数据未导入。"},
         {"a date in an amount column", Import::seven,
          {{"科目表样7列", with_cell(seven_rows(), 2, 4, D(2023, 1, 1))}},
          "科目表样7列 第2行 “期初” 的 “2023-01-01” 不是金额，数据未导入。"},
@@ -130,7 +167,7 @@ TEST_F(RefusedCells, ACellThatIsNoAmountOrDateStopsTheImportAndIsNamed) {
     }
 }
 
-TEST_F(RefusedCells, BlankAndDashAmountsAndEmptyDatesStillImport) {
+TEST_F(PastedCells, BlankAndDashAmountsAndEmptyDatesStillImport) {
     books({{"科目表样7列", with_cell(with_cell(seven_rows(), 2, 5, T(" ")), 3, 6, T("-"))},
            {"凭证表", with_cell(with_cell(voucher_rows(), 2, 1, E), 3, 8, T(" - "))}});
     ASSERT_TRUE(import(Import::seven_with_vouchers));
@@ -148,7 +185,7 @@ struct CodeCase {
     const char* question;  // none: nothing asked
 };
 
-TEST_F(RefusedCells, ACodeWithADecimalPartIsAskedAboutOnceBeforeTheImport) {
+TEST_F(PastedCells, ACodeWithADecimalPartIsAskedAboutOnceBeforeTheImport) {
     const CodeCase cases[] = {
         {"7-column", Import::seven,
          {{"科目表样7列", with_cell(with_cell(seven_rows(), 5, 1, N(2001.001)), 7, 1, N(2002.01))}},
@@ -186,7 +223,7 @@ TEST_F(RefusedCells, ACodeWithADecimalPartIsAskedAboutOnceBeforeTheImport) {
     }
 }
 
-TEST_F(RefusedCells, WholeNumberAndTextCodesAskNothing) {
+TEST_F(PastedCells, WholeNumberAndTextCodesAskNothing) {
     books({{"科目表样7列", with_cell(with_cell(seven_rows(), 2, 1, N(2001)), 3, 1, T("2002.0010"))},
            {"凭证表", with_cell(voucher_rows(), 2, 5, N(2001))}});
     ASSERT_TRUE(import(Import::seven_with_vouchers));
