@@ -14,6 +14,7 @@
 #include "ui/ui.h"
 #include "xl/xl.h"
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,8 @@ constexpr std::string_view kNoVouchers =
     "工作簿中无【凭证表】表格，本次操作未导入凭证数据！（不影响余额表的导入）  \n\r"
     "如需抽凭、或生成现金流量表，建议您导入凭证数据，打开【初次使用者指南】-【凭证导入的范例表】， "
     "可查看系统需要导入的凭证表是怎样的格式，！";
+
+constexpr std::string_view kFolderNotOpened = "无法打开底稿所在的文件夹。底稿保存在：\n\r";
 
 std::string project_words(const engine::xminfo& project) { return "[" + project.xmid + " " + project.xmmc + "]"; }
 
@@ -86,7 +89,7 @@ struct Worker {
     engine::DgHandle handle;
 };
 
-void open_project_folder() { os::open_with_desktop(text::stored_path(curxminfo.path)); }
+void open_project_folder() { open_papers_folder(text::stored_path(curxminfo.path)); }
 
 }  // namespace
 
@@ -152,6 +155,14 @@ void doselecttoexcel(xl::Application& excel) {
     if (lines.empty()) return;
     worker.handle.GenerateSelected(lines);
     open_project_folder();
+}
+
+void open_papers_folder(const std::filesystem::path& folder) {
+    try {
+        os::open_with_desktop(folder);
+    } catch (const std::exception&) {
+        ui::ShowInfo(std::string(kFolderNotOpened) + folder.string());
+    }
 }
 
 void reread_busy(engine::DgSys* registry) {

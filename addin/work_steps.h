@@ -5,6 +5,8 @@
 // several steps begin with. The handlers of TAddInModule (work_steps.cpp)
 // check their preconditions and call these.
 
+#include <filesystem>
+
 namespace engine {
 class DgSys;
 }
@@ -38,6 +40,10 @@ void openinfo(engine::DgSys* registry);
 // closed without "确定"); the project folder is opened after a run.
 void doalltoexcel(xl::Application& excel);
 void doselecttoexcel(xl::Application& excel);
+
+// Opens the papers' folder with the desktop; where that fails (no file
+// manager), the user is told where the papers are.
+void open_papers_folder(const std::filesystem::path& folder);
 
 // The registry's busy project, re-read from the project list, becomes
 // curxminfo.
