@@ -56,7 +56,11 @@ public:
 
     // The imports. Each checks its sheet first and then writes in one
     // transaction: a refused or failed import leaves the project's data as
-    // it was and tells the user; it reports false.
+    // it was and tells the user; it reports false. A text amount is the
+    // number it shows; an amount that is still no number, or a voucher date
+    // no form reads, refuses the import and is named. A code cell holding a
+    // number with a decimal part (its trailing zeros may be lost) is asked
+    // about first; 否 imports nothing.
     bool ImportSevenColumn();
     bool ImportNineColumn();
     bool ImportVouchers();
