@@ -7,10 +7,12 @@
 #include "engine/forms/form_handlers.h"
 #include "ui/ui.h"
 #include "ui_fmanysheet.h"
+#include "xl/formula_refs.h"
 #include "xl/xl.h"
 
 #include <QPoint>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,6 +55,39 @@ constexpr const char* kModeButtons[] = {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn
                                         "Button1", "Button2", "Button3", "Button4", "Button5", "Button6"};
 
 bool visible(const xl::Worksheet& sheet) { return sheet.visible() == xl::Visibility::visible; }
+
+// The formula names one of the sheets: each renamed, it would read
+// otherwise.
+bool names_any(std::string_view formula, const std::vector<std::pair<std::string, std::string>>& renamed) {
+    return !renamed.empty() && xl::rename_sheet_references(formula, renamed) != formula;
+}
+
+// A copy of a sheet saved into a new workbook keeps the figures its source
+// shows where a formula cannot follow: one that names a sheet not copied
+// (the new workbook cannot link back to its source) and one that shows an
+// error its source does not (a name only the source defines) become the
+// source's values. Formulas naming copied sheets go on following them.
+void keep_source_figures(xl::Workbook& source, const std::vector<std::pair<xl::Worksheet*, xl::Worksheet*>>& copies) {
+    std::vector<std::pair<std::string, std::string>> left_out;
+    for (int p = 1; p <= source.sheets().count(); ++p) {
+        const std::string name = source.sheets()[p].name();
+        const bool copied = std::any_of(copies.begin(), copies.end(), [&](const auto& c) { return c.first->name() == name; });
+        if (!copied) left_out.emplace_back(name, name + "!");
+    }
+    for (const auto& [sheet, copy] : copies) {
+        const xl::Range used = sheet->used_range();
+        for (int r = used.row(); r <= used.last_row(); ++r)
+            for (int c = used.column(); c <= used.last_column(); ++c) {
+                const xl::Range from = sheet->cells(r, c);
+                if (!from.has_formula()) continue;
+                const xl::Range to = copy->cells(r, c);
+                const xl::Value shown = from.value();
+                const xl::Value copied = to.value();
+                if (names_any(from.formula(), left_out) || (copied.kind == xl::ValueKind::error && copied != shown))
+                    to.set_value(shown);
+            }
+    }
+}
 
 }  // namespace
 
@@ -264,6 +299,7 @@ void Tfmmanysheet::BitBtn6Click() {
         copy->cells().select();
         copy->cells().paste_special(xl::PasteType::all);
     }
+    keep_source_figures(source, copies);
     excel().active_workbook().save_as(path);
     accept();
 }

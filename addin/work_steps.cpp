@@ -14,6 +14,7 @@
 #include "ui/ui.h"
 #include "xl/xl.h"
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,8 @@ constexpr std::string_view kNoVouchers =
     "如需抽凭、或生成现金流量表，建议您导入凭证数据，打开【初次使用者指南】-【凭证导入的范例表】， "
     "可查看系统需要导入的凭证表是怎样的格式，！";
 
+constexpr std::string_view kFolderNotOpened = "无法打开底稿所在的文件夹。底稿保存在：\n\r";
+
 std::string project_words(const engine::xminfo& project) { return "[" + project.xmid + " " + project.xmmc + "]"; }
 
 std::string balance_question() { return "您确认将数据(余额表及凭证表)导入账套 " + project_words(curxminfo) + "，您继续吗？"; }
@@ -54,31 +57,28 @@ void ensure_workbook(xl::Application& excel) {
     if (excel.workbooks().count() <= 0) excel.workbooks().add();
 }
 
-// The code length an import derived goes to curxminfo and the project list.
-void take_kmlen(const engine::DGImport& importer, engine::DgSys* registry) {
-    const int kmlen = importer.GetProject().kmlen;
-    curxminfo.kmlen = kmlen;
-    if (registry) registry->SetKmlen(kmlen);
-}
+// The code length an import derived, which the import stored in the
+// project list, goes to curxminfo.
+void take_kmlen(const engine::DGImport& importer) { curxminfo.kmlen = importer.GetProject().kmlen; }
 
 // The balance sheet and the voucher sheet go in as one import: both land or
 // neither. Without a balance sheet the vouchers still go in, and without a
 // voucher sheet the balance does.
-void import_balance(xl::Application& excel, engine::DgSys* registry, std::string_view sheet, std::string_view missing,
-                    engine::DGImport::BalanceImport import) {
+void import_balance(xl::Application& excel, std::string_view sheet, std::string_view missing,
+                    engine::DGImport::Balance balance) {
     if (!engine::HasSheet(excel, sheet)) {
         ui::ShowInfo(hint(kHintFirst, missing));
         importpzb(excel);
         return;
     }
-    const bool vouchers = engine::HasSheet(excel, "凭证表");
+    const bool vouchers = engine::HasSheet(excel, engine::kVoucherSheet);
     {
         engine::DGImport importer(curxminfo, &excel);
         if (vouchers)
-            importer.ImportWithVouchers(import);
+            importer.ImportWithVouchers(balance);
         else
-            (importer.*import)();
-        take_kmlen(importer, registry);
+            importer.ImportBalance(balance);
+        take_kmlen(importer);
     }
     if (!vouchers) ui::ShowInfo(hint(kHintFirst, kNoVouchers));
 }
@@ -89,7 +89,7 @@ struct Worker {
     engine::DgHandle handle;
 };
 
-void open_project_folder() { os::open_with_desktop(text::stored_path(curxminfo.path)); }
+void open_project_folder() { open_papers_folder(text::stored_path(curxminfo.path)); }
 
 }  // namespace
 
@@ -109,16 +109,16 @@ void make9col(xl::Application& excel) {
     sheets.CreateNineColumn();
 }
 
-void import7col(xl::Application& excel, engine::DgSys* registry) {
-    import_balance(excel, registry, "科目表样7列", kNo7col, &engine::DGImport::ImportSevenColumn);
+void import7col(xl::Application& excel) {
+    import_balance(excel, engine::kSevenColumnSheet, kNo7col, engine::DGImport::Balance::seven_column);
 }
 
-void import9col(xl::Application& excel, engine::DgSys* registry) {
-    import_balance(excel, registry, "科目表样9列", kNo9col, &engine::DGImport::ImportNineColumn);
+void import9col(xl::Application& excel) {
+    import_balance(excel, engine::kNineColumnSheet, kNo9col, engine::DGImport::Balance::nine_column);
 }
 
 void importpzb(xl::Application& excel) {
-    if (!engine::HasSheet(excel, "凭证表")) {
+    if (!engine::HasSheet(excel, engine::kVoucherSheet)) {
         ui::ShowInfo(hint(kHintFirst, kNoVouchers));
         return;
     }
@@ -126,10 +126,10 @@ void importpzb(xl::Application& excel) {
     importer.ImportVouchers();
 }
 
-void importdxn(xl::Application& excel, engine::DgSys* registry) {
+void importdxn(xl::Application& excel) {
     engine::DGImport importer(curxminfo, &excel);
     importer.ImportDxn();
-    take_kmlen(importer, registry);
+    take_kmlen(importer);
 }
 
 void openinfo(engine::DgSys* registry) {
@@ -155,6 +155,14 @@ void doselecttoexcel(xl::Application& excel) {
     if (lines.empty()) return;
     worker.handle.GenerateSelected(lines);
     open_project_folder();
+}
+
+void open_papers_folder(const std::filesystem::path& folder) {
+    try {
+        os::open_with_desktop(folder);
+    } catch (const std::exception&) {
+        ui::ShowInfo(std::string(kFolderNotOpened) + folder.string());
+    }
 }
 
 void reread_busy(engine::DgSys* registry) {
@@ -198,7 +206,7 @@ void TAddInModule::dbfrom7col() {
     if (!checkxm()) doopendw();
     if (!checkbook()) return;
     if (confirm_twice(balance_question()) && checkxm()) {
-        import7col(excel(), registry());
+        import7col(excel());
     }
     show_time(start);
 }
@@ -210,7 +218,7 @@ void TAddInModule::dbfrom9col() {
     // Before the question, so that it names the project imported into.
     reread_busy(registry());
     if (confirm_twice(balance_question()) && checkxm()) {
-        import9col(excel(), registry());
+        import9col(excel());
     }
     show_time(start);
 }
@@ -219,7 +227,7 @@ void TAddInModule::IMPORTDXN() {
     const double start = text::now();
     if (!checkbook()) return;
     reread_busy(registry());
-    if (confirm_twice(import_question()) && checkxm()) importdxn(excel(), registry());
+    if (confirm_twice(import_question()) && checkxm()) importdxn(excel());
     show_time(start);
 }
 

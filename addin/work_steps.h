@@ -5,6 +5,8 @@
 // several steps begin with. The handlers of TAddInModule (work_steps.cpp)
 // check their preconditions and call these.
 
+#include <filesystem>
+
 namespace engine {
 class DgSys;
 }
@@ -21,14 +23,14 @@ void make9col(xl::Application& excel);
 
 // The balance imports: the sheet 科目表样7列 / 科目表样9列 and the sheet
 // 凭证表 into the current project as one import (both land or neither), the
-// first-level code length taken back into curxminfo and the registry. A
+// first-level code length the import stored taken back into curxminfo. A
 // missing sheet is told, and the other sheet goes in alone.
-void import7col(xl::Application& excel, engine::DgSys* registry);
-void import9col(xl::Application& excel, engine::DgSys* registry);
+void import7col(xl::Application& excel);
+void import9col(xl::Application& excel);
 // The sheet 凭证表 into the current project; a missing sheet is told.
 void importpzb(xl::Application& excel);
 // The export-layout sheets of the outside audit software.
-void importdxn(xl::Application& excel, engine::DgSys* registry);
+void importdxn(xl::Application& excel);
 
 // The header and mapping dialog on the current project.
 void openinfo(engine::DgSys* registry);
@@ -38,6 +40,10 @@ void openinfo(engine::DgSys* registry);
 // closed without "确定"); the project folder is opened after a run.
 void doalltoexcel(xl::Application& excel);
 void doselecttoexcel(xl::Application& excel);
+
+// Opens the papers' folder with the desktop; where that fails (no file
+// manager), the user is told where the papers are.
+void open_papers_folder(const std::filesystem::path& folder);
 
 // The registry's busy project, re-read from the project list, becomes
 // curxminfo.

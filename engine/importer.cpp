@@ -15,8 +15,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <charconv>
 #include <exception>
+#include <initializer_list>
+#include <span>
+#include <stdexcept>
 #include <system_error>
 
 namespace engine {
@@ -32,6 +36,8 @@ constexpr std::string_view kNoProject = "请先打开项目后再导入凭证！
 constexpr std::string_view kNoVoucherSheet = "活动工作簿中无【凭证表】！";
 constexpr std::string_view kNoKmlen = "出错：一级科目字段长度小于1！";
 constexpr std::string_view kNotImported = "数据导入失败，项目数据库保持导入前的内容。";
+// The caption of the imports' questions.
+constexpr std::string_view kImportCaption = "附注提示";
 
 constexpr int kVoucherBlock = 5000;
 // The voucher sheet's columns its conversions may change (date, debit,
@@ -52,18 +58,106 @@ const std::vector<std::string> kVoucherColumns = {"xmid",     "日期", "凭证�
 
 const jet::Value kNull;
 
-// An amount as the old arithmetic reads a cell: empty is 0, a text must be
-// a number.
-std::optional<double> amount(const xl::Value& v) {
-    switch (v.kind) {
-    case xl::ValueKind::empty: return 0.0;
-    case xl::ValueKind::text: return text::try_str_to_float(v.text);
-    case xl::ValueKind::error: return std::nullopt;
-    default: return v.number;
+std::string cell_text(const xl::Value& v) { return v.kind == xl::ValueKind::empty ? std::string() : v.to_string(); }
+
+// A cell the import cannot read as its column asks (an amount, a date): the
+// import stops before anything lands, and this text, naming the cell, is
+// all the user is told.
+struct RefusedCell : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// An input sheet's name and column headers (row 1; the layout's where the
+// sheet's is blank), to name a refused cell.
+class SheetColumns {
+public:
+    SheetColumns(xl::Worksheet& sheet, std::span<const std::string_view> layout) : sheet_(sheet.name()) {
+        for (std::size_t c = 0; c < layout.size(); ++c) {
+            const std::string header = text::trim(sheet.cells(1, int(c) + 1).text());
+            headers_.push_back(header.empty() ? std::string(layout[c]) : header);
+        }
     }
+
+    // The refusal of the cell at row, column that is no amount (what
+    // "金额") or no date ("日期").
+    RefusedCell refusal(int row, int column, const xl::Value& cell, std::string_view what) const {
+        return RefusedCell(sheet_ + " 第" + std::to_string(row) + "行 “" + headers_[std::size_t(column - 1)] + "” 的 “" +
+                           cell.to_string() + "” 不是" + std::string(what) + "，数据未导入。");
+    }
+
+private:
+    std::string sheet_;
+    std::vector<std::string> headers_;
+};
+
+// An amount cell as the import takes it: empty stays empty (a null field),
+// a blank text or "-" is 0, a text the number it shows. Any other cell
+// (a text no number, a date, an error) refuses the import.
+void take_amount(xl::Value& cell, const SheetColumns& columns, int row, int column) {
+    if (cell.empty() || cell.kind == xl::ValueKind::number || BlankAmountToZero(cell)) return;
+    if (cell.is_text()) {
+        if (const auto number = AmountOfText(cell.text)) {
+            cell = xl::Value::of_number(*number);
+            return;
+        }
+    }
+    throw columns.refusal(row, column, cell, "金额");
 }
 
-std::string cell_text(const xl::Value& v) { return v.kind == xl::ValueKind::empty ? std::string() : v.to_string(); }
+// A voucher date as the import takes it, after the sheet's conversions:
+// a date, or nothing (an empty or blank cell). A text no form reads, or any
+// other value, refuses the import.
+void take_date(const xl::Value& cell, const SheetColumns& columns, int row) {
+    if (cell.kind == xl::ValueKind::date || !pmqEXCEL::IsWritten(cell)) return;
+    throw columns.refusal(row, 1, cell, "日期");
+}
+
+// The code column of an input sheet.
+struct CodeColumn {
+    std::string_view sheet;
+    int column;
+};
+constexpr CodeColumn kVoucherCodes = {kVoucherSheet, 5};
+CodeColumn balance_codes(DGImport::Balance balance) {
+    return {balance == DGImport::Balance::seven_column ? kSevenColumnSheet : kNineColumnSheet, 1};
+}
+
+// A code pasted as a number with a decimal part (1122.001) may have lost
+// the trailing zeros of its text (1122.0010) and with them its place among
+// its siblings. Before an import, the first such cell of the code columns
+// (of the sheets present) is named in one question; false when the user
+// answers no.
+bool codes_may_go_on(xl::Application* excel, std::initializer_list<CodeColumn> columns) {
+    if (!excel || !excel->has_active_workbook()) return true;
+    for (const CodeColumn& code : columns) {
+        xl::Worksheet* sheet = communit::FindInputSheet(excel->active_workbook(), code.sheet);
+        if (!sheet) continue;
+        const int last = LastUsedRow(*sheet);
+        if (last < 2) continue;
+        const xl::BlockView cells = sheet->range(sheet->cells(2, code.column), sheet->cells(last, code.column)).value_views();
+        for (int r = 1; r <= cells.rows(); ++r) {
+            const xl::ValueView& cell = cells.at(r, 1);
+            if (cell.kind != xl::ValueKind::number || cell.number == std::trunc(cell.number)) continue;
+            const std::string shown = text::float_to_str(cell.number);
+            return ui::ask_yes_no(kImportCaption, sheet->name() + " 第" + std::to_string(r + 1) + "行的科目代码 " + shown +
+                                                      " 是数字，可能丢失了末尾的 0（如 " + shown + "0）。是否继续导入？");
+        }
+    }
+    return true;
+}
+
+// The voucher sheet's dates and amounts of a block of its rows from
+// first_row on (its date, debit and credit columns), after the sheet's
+// conversions, as the import takes them.
+void take_voucher_cells(xl::Worksheet& sheet, int first_row, xl::Block& block) {
+    const SheetColumns columns(sheet, kVoucherHeaders);
+    for (int r = 1; r <= block.rows(); ++r) {
+        const int row = first_row + r - 1;
+        take_date(block.at(r, 1), columns, row);
+        for (std::size_t i = 1; i < kConvertedColumns.size(); ++i)
+            take_amount(block.at(r, int(i) + 1), columns, row, kConvertedColumns[i]);
+    }
+}
 
 // The text a text field takes from a cell: the cell's own text (a view of
 // the workbook's), a number in general form; none (null) from any other
@@ -153,7 +247,7 @@ DGImport::~DGImport() {
     if (connection_.is_open()) connection_.close();
 }
 
-void DGImport::ExecSQL(std::string_view sql) { ExecSQL(sql, {}); }
+void DGImport::ExecSQLFailingImport(std::string_view sql) { ExecSQLFailingImport(sql, {}); }
 
 jet::Query& DGImport::Prepare(std::string_view sql, const Params& params) {
     os::busy_tick();
@@ -167,18 +261,18 @@ jet::Query& DGImport::Prepare(std::string_view sql, const Params& params) {
     return query;
 }
 
-void DGImport::ExecSQL(std::string_view sql, const Params& params) {
+void DGImport::ExecSQLFailingImport(std::string_view sql, const Params& params) {
     if (!query_) return;
     try {
         Prepare(sql, params).exec_sql();
         query_->close();
     } catch (const std::exception&) {
-        failed_ = true;
+        if (import_) import_->StatementFailed();
         ui::show_plain("error:" + std::string(sql) + "\r" + connection_.connection_string());
     }
 }
 
-void DGImport::Run(std::string_view sql, const Params& params) {
+void DGImport::ExecSQLOrThrow(std::string_view sql, const Params& params) {
     Prepare(sql, params).exec_sql();
     query_->close();
 }
@@ -212,31 +306,39 @@ DGImport::InputArea DGImport::InputSheet(std::string_view name, int columns, std
     return {sheet, used.last_row()};
 }
 
-bool DGImport::Replace(const std::function<bool()>& body) {
-    // Part of a larger import: that one commits or rolls back the whole.
-    if (importing_) return body();
-    const int kmlen = project_.kmlen;
-    failed_ = false;
-    kmlen_found_ = false;
-    importing_ = true;
-    bool done = false;
-    std::string failure;
-    try {
-        jet::Transaction transaction(connection_, true);
-        done = body() && !failed_;
-        if (done) transaction.commit();
-    } catch (const std::exception& e) {
-        done = false;
-        failure = std::string("\n\r") + traced_failure_text(e, {.project = project_.xmmc, .file = {}});
-    }
-    importing_ = false;
-    if (!done) {
-        project_.kmlen = kmlen;
-        communit::ShowInfo(std::string(kNotImported) + failure);
-        return false;
-    }
-    if (kmlen_found_) StoreKmlen();
+// --- the import's transaction ---------------------------------------------------
+
+DGImport::ImportTransaction::ImportTransaction(DGImport& importer, bool bulk)
+    : importer_(importer), kmlen_before_(importer.project_.kmlen), transaction_(importer.connection_, bulk) {
+    importer_.import_ = this;
+}
+
+DGImport::ImportTransaction::~ImportTransaction() {
+    importer_.import_ = nullptr;
+    if (!committed_) importer_.project_.kmlen = kmlen_before_;
+}
+
+bool DGImport::ImportTransaction::Commit() {
+    if (statement_failed_) return false;
+    transaction_.commit();
+    committed_ = true;
+    if (kmlen_found_) importer_.StoreKmlen();
     return true;
+}
+
+bool DGImport::RunImport(const std::function<bool()>& steps) {
+    std::string reason;
+    try {
+        ImportTransaction import(*this, true);
+        if (steps() && import.Commit()) return true;
+    } catch (const RefusedCell& refused) {
+        communit::ShowInfo(refused.what());
+        return false;
+    } catch (const std::exception& e) {
+        reason = std::string("\n\r") + traced_failure_text(e, {.project = project_.xmmc, .file = {}});
+    }
+    communit::ShowInfo(std::string(kNotImported) + reason);
+    return false;
 }
 
 void DGImport::StoreKmlen() {
@@ -274,43 +376,26 @@ void DGImport::AppendBalanceRows(const xl::Block& rows) {
     appender.finish();
 }
 
-bool DGImport::ImportSevenColumn() {
-    if (!ok()) return false;
-    const InputArea input = InputSheet("科目表样7列", 7, kNoSevenColumn);
+std::optional<xl::Block> DGImport::ReadSevenColumn() {
+    const InputArea input = InputSheet(kSevenColumnSheet, 7, kNoSevenColumn);
     xl::Worksheet* sheet = input.sheet;
-    if (!sheet) return false;
-    return Replace([&] {
-        for (const char* table : {"DG7 ", "凭证表 ", "项目对应关系", "dxnxmyeb", "dxnxmpzb"})
-            ExecSQL(std::string("delete from  ") + table);
-        const int last = input.last_row;
-        if (last >= 2) AppendBalanceRows(sheet->range(sheet->cells(2, 1), sheet->cells(last, 7)).values());
-        if (!AfterImport()) return false;
-        RebuildMapping();
-        return true;
-    });
+    if (!sheet) return std::nullopt;
+    const int last = input.last_row;
+    xl::Block rows = last >= 2 ? sheet->range(sheet->cells(2, 1), sheet->cells(last, 7)).values() : xl::Block();
+    const SheetColumns columns(*sheet, kSevenColumnHeaders);
+    for (int r = 1; r <= rows.rows(); ++r)
+        if (!text::trim(cell_text(rows.at(r, 1))).empty())
+            for (int c = 4; c <= 7; ++c) take_amount(rows.at(r, c), columns, r + 1, c);
+    return rows;
 }
 
-bool DGImport::ImportNineColumn() {
-    if (!ok()) return false;
-    xl::Worksheet* sheet = InputSheet("科目表样9列", 9, kNoNineColumn).sheet;
-    if (!sheet) return false;
+std::optional<xl::Block> DGImport::ReadNineColumn() {
+    xl::Worksheet* sheet = InputSheet(kNineColumnSheet, 9, kNoNineColumn).sheet;
+    if (!sheet) return std::nullopt;
     pmqEXCEL::ColumnToText(*sheet, 1);
     for (int column = 4; column <= 9; ++column) pmqEXCEL::ColumnToNumber(*sheet, column);
     const int last = LastUsedRow(*sheet);
     xl::Block rows = last >= 2 ? sheet->range(sheet->cells(2, 1), sheet->cells(last, 9)).values() : xl::Block();
-    for (int r = 1; r <= rows.rows(); ++r) {
-        // Opening and closing balances from their debit and credit sides.
-        const bool debit = text::trim(cell_text(rows.at(r, 3))) == "借";
-        const auto net = [&](int d, int c) -> std::optional<double> {
-            const auto a = amount(rows.at(r, d)), b = amount(rows.at(r, c));
-            if (!a || !b) return std::nullopt;
-            return debit ? *a - *b : *b - *a;
-        };
-        if (const auto v = net(4, 5)) rows.at(r, 4) = xl::Value::of_number(*v);
-        rows.at(r, 5) = rows.at(r, 6);
-        rows.at(r, 6) = rows.at(r, 7);
-        if (const auto v = net(8, 9)) rows.at(r, 7) = xl::Value::of_number(*v);
-    }
     // A code repeated on consecutive rows gets .00001, .00002 ... after
     // its first row.
     std::string previous;
@@ -326,18 +411,69 @@ bool DGImport::ImportNineColumn() {
         const std::string suffix = "00000" + std::to_string(n);
         rows.at(r, 1) = xl::Value::of_text(code + "." + suffix.substr(suffix.size() - 5));
     }
-    return Replace([&] {
-        Run("delete from DG7  where xmid=:xmid", {{"xmid", text::trim(project_.xmid)}});
-        AppendBalanceRows(rows);
-        if (!AfterImport()) return false;
-        RebuildMapping();
-        return true;
-    });
+    const SheetColumns columns(*sheet, kNineColumnHeaders);
+    for (int r = 1; r <= rows.rows(); ++r) {
+        if (text::trim(cell_text(rows.at(r, 1))).empty()) continue;  // not imported
+        for (int c = 4; c <= 9; ++c) take_amount(rows.at(r, c), columns, r + 1, c);
+        // Opening and closing balances from their debit and credit sides
+        // (every amount now a number or empty, which is 0).
+        const bool debit = text::trim(cell_text(rows.at(r, 3))) == "借";
+        const auto net = [&](int d, int c) {
+            const double a = rows.at(r, d).number, b = rows.at(r, c).number;
+            return xl::Value::of_number(debit ? a - b : b - a);
+        };
+        rows.at(r, 4) = net(4, 5);
+        rows.at(r, 5) = rows.at(r, 6);
+        rows.at(r, 6) = rows.at(r, 7);
+        rows.at(r, 7) = net(8, 9);
+    }
+    return rows;
 }
 
-bool DGImport::ImportWithVouchers(BalanceImport balance) {
-    if (!ok()) return false;
-    return Replace([&] { return (this->*balance)() && ImportVouchers(); });
+std::optional<xl::Block> DGImport::ReadBalance(Balance balance) {
+    return balance == Balance::seven_column ? ReadSevenColumn() : ReadNineColumn();
+}
+
+bool DGImport::WriteBalance(Balance balance, const xl::Block& rows) {
+    if (balance == Balance::seven_column) {
+        // The 7-column layout replaces the project's whole books.
+        for (const char* table : {"DG7 ", "凭证表 ", "项目对应关系", "dxnxmyeb", "dxnxmpzb"})
+            ExecSQLFailingImport(std::string("delete from  ") + table);
+    } else {
+        ExecSQLOrThrow("delete from DG7  where xmid=:xmid", {{"xmid", text::trim(project_.xmid)}});
+    }
+    AppendBalanceRows(rows);
+    if (!AfterImport()) return false;
+    RebuildMapping();
+    return true;
+}
+
+bool DGImport::ImportSevenColumn() { return ImportBalance(Balance::seven_column); }
+
+bool DGImport::ImportNineColumn() { return ImportBalance(Balance::nine_column); }
+
+bool DGImport::ImportBalance(Balance balance) {
+    if (!ok() || !codes_may_go_on(excel_, {balance_codes(balance)})) return false;
+    std::optional<xl::Block> rows;
+    try {
+        rows = ReadBalance(balance);
+    } catch (const RefusedCell& refused) {
+        communit::ShowInfo(refused.what());
+        return false;
+    }
+    return rows && RunImport([&] { return WriteBalance(balance, *rows); });
+}
+
+bool DGImport::ImportWithVouchers(Balance balance) {
+    if (!ok() || !codes_may_go_on(excel_, {balance_codes(balance), kVoucherCodes})) return false;
+    return RunImport([&] {
+        const std::optional<xl::Block> rows = ReadBalance(balance);
+        if (!rows || !WriteBalance(balance, *rows)) return false;
+        const InputArea vouchers = VoucherSheet();
+        if (!vouchers.sheet) return false;
+        WriteVouchers(vouchers);
+        return true;
+    });
 }
 
 bool DGImport::AfterImport() {
@@ -346,17 +482,14 @@ bool DGImport::AfterImport() {
         ui::show_plain(kNoKmlen);
         return false;
     }
-    // An import stores the length once it is committed.
-    if (importing_)
-        kmlen_found_ = true;
-    else
-        StoreKmlen();
+    import_->KmlenFound();
     const std::string xmid = text::trim(project_.xmid);
     const std::string kmlen = std::to_string(project_.kmlen);
-    ExecSQL("UPDATE DG7 SET  XMID=:xmid WHERE XMID is NULL", {{"xmid", xmid}});
-    ExecSQL(" update DG7  SET  一级科目代码=left(代码," + kmlen + ") WHERE  XMID=:xmid", {{"xmid", xmid}});
+    ExecSQLFailingImport("UPDATE DG7 SET  XMID=:xmid WHERE XMID is NULL", {{"xmid", xmid}});
+    ExecSQLFailingImport(" update DG7  SET  一级科目代码=left(代码," + kmlen + ") WHERE  XMID=:xmid", {{"xmid", xmid}});
     FillFirstLevelNames();
-    ExecSQL("Delete from DG7 where   期初=0 and 期末=0 and 借方发生=0 and 贷方发生=0 and xmid=:xmid", {{"xmid", xmid}});
+    ExecSQLFailingImport("Delete from DG7 where   期初=0 and 期末=0 and 借方发生=0 and 贷方发生=0 and xmid=:xmid",
+                         {{"xmid", xmid}});
     BuildLongNames();
     return true;
 }
@@ -364,20 +497,20 @@ bool DGImport::AfterImport() {
 void DGImport::FillFirstLevelNames() {
     // DG7 codes are stored trimmed, so the first-level row's side of the
     // join needs no trim (and is looked up by index).
-    ExecSQL(" update DG7 A , DG7 B  set a.一级科目名称=B.科目名称 where trim(a.一级科目代码)=B.代码");
+    ExecSQLFailingImport(" update DG7 A , DG7 B  set a.一级科目名称=B.科目名称 where trim(a.一级科目代码)=B.代码");
 }
 
 void DGImport::DetectKmlen() {
     project_.kmlen = 4;
     if (!communit::TableHasField(connection_, "DG7", "ZDWIDE")) {
         try {
-            Run("ALTER TABLE  DG7 ADD COLUMN  ZDWIDE INTEGER ");
+            ExecSQLOrThrow("ALTER TABLE  DG7 ADD COLUMN  ZDWIDE INTEGER ");
         } catch (const std::exception&) {
             // The update below reports a table that still lacks it.
         }
     }
-    Run("delete from DG7 where   len(trim(代码))=0  ");
-    Run("update  DG7 set  zdwide= len(trim(代码)) ");
+    ExecSQLOrThrow("delete from DG7 where   len(trim(代码))=0  ");
+    ExecSQLOrThrow("update  DG7 set  zdwide= len(trim(代码)) ");
     try {
         project_.kmlen = int(ReadInteger("select min(zdwide) as zdlen from DG7 \n"
                                          " WHERE zdwide>=2 group by zdwide having count(*)>3  ",
@@ -429,92 +562,100 @@ void DGImport::BuildLongNames() {
 
 // --- vouchers ---------------------------------------------------------------
 
-bool DGImport::ImportVouchers() {
-    if (!ok()) return false;
+DGImport::InputArea DGImport::VoucherSheet() {
     if (text::trim(project_.xmid).empty()) {
         communit::ShowInfo(kNoProject);
-        return false;
+        return {};
     }
-    const InputArea input = InputSheet("凭证表", 9, kNoVoucherSheet);
-    xl::Worksheet* sheet = input.sheet;
-    if (!sheet) return false;
-    const int last = input.last_row;
-    const std::string xmid = text::trim(project_.xmid);
-    return Replace([&] {
-        Run("delete from 凭证表  where xmid=:xmid", {{"xmid", xmid}});
-        // This project's lines take their paper codes as they go in; lines of
-        // other projects still in the table are refreshed by the mapping's
-        // statements, which set every line.
-        const bool other_lines = ReadInteger("select count(*) as n from 凭证表", "n") > 0;
-        const auto first_level_names = FirstLevelNames();
-        const VoucherPapers papers(connection_);
-        jet::Appender appender(connection_, "凭证表", kVoucherColumns);
-        std::string full_number;  // made again for each line
-        for (int first = 2; first <= last; first += kVoucherBlock) {
-            os::busy_tick();
-            const int end = std::min(last, first + kVoucherBlock - 1);
-            // The texts are read as views of the workbook's strings and
-            // copied once, into the append; the columns the conversions may
-            // change (date, debit, credit) are taken as values.
-            const xl::BlockView cells = sheet->range(sheet->cells(first, 1), sheet->cells(end, 9)).value_views();
-            xl::Block converted(cells.rows(), int(kConvertedColumns.size()));
-            for (int r = 1; r <= cells.rows(); ++r)
-                for (int c = 1; c <= converted.columns(); ++c)
-                    converted.at(r, c) = cells.at(r, kConvertedColumns[std::size_t(c - 1)]).value();
-            ConvertVoucherCells(*sheet, first, converted);
-            for (int r = 1; r <= cells.rows(); ++r) {
-                if (!pmqEXCEL::IsWritten(converted.at(r, 2))) continue;  // no debit, not even 0
-                jet::Value date, debit, credit;
-                SetDateField(date, converted.at(r, 1));
-                SetFloatField(debit, converted.at(r, 2));
-                SetFloatField(credit, converted.at(r, 3));
-                const CellText type(cells.at(r, 2)), number(cells.at(r, 3)), account(cells.at(r, 5));
-                appender.put_text(project_.xmid);
-                appender.put(date);
-                type.put(appender);
-                number.put(appender);
-                CellText(cells.at(r, 4)).put(appender);
-                account.put(appender);
-                CellText(cells.at(r, 6)).put(appender);
-                appender.put(debit);
-                appender.put(credit);
-                CellText(cells.at(r, 9)).put(appender);
-                // Year, month, first-level code, the full voucher number
-                // (str() of year and month, the type's first two
-                // characters, the number; null when a part is null), the
-                // first-level name and the paper code.
-                std::optional<text::DateTime> day;
-                if (!date.is_null()) day = text::decode_date(date.as_date_time());
-                appender.put(day ? jet::Value(day->year) : jet::Value());
-                appender.put(day ? jet::Value(day->month) : jet::Value());
-                const std::string_view first_level =
-                    communit::LeftCharsView(text::trim_view(account.text()), project_.kmlen);
-                if (account.is_null())
-                    appender.put(nullptr);
-                else
-                    appender.put_text(first_level);
-                if (day && !type.is_null() && !number.is_null()) {
-                    full_number.clear();
-                    append_jet_str(full_number, day->year);
-                    full_number += '_';
-                    append_jet_str(full_number, day->month);
-                    full_number += '_';
-                    full_number += communit::LeftCharsView(type.text(), 2);
-                    full_number += number.text();
-                    appender.put_text(full_number);
-                } else {
-                    appender.put(nullptr);
-                }
-                const auto name = account.is_null() ? first_level_names.end() : first_level_names.find(first_level);
-                appender.put(name != first_level_names.end() ? name->second : kNull);
-                appender.put(account.is_null() ? kNull : papers.of(account.text(), first_level));
-                appender.end_row();
-            }
-        }
-        appender.finish();
-        if (other_lines) RefreshVoucherDgcode();
+    return InputSheet(kVoucherSheet, 9, kNoVoucherSheet);
+}
+
+bool DGImport::ImportVouchers() {
+    if (!ok() || !codes_may_go_on(excel_, {kVoucherCodes})) return false;
+    const InputArea input = VoucherSheet();
+    return input.sheet && RunImport([&] {
+        WriteVouchers(input);
         return true;
     });
+}
+
+void DGImport::WriteVouchers(const InputArea& input) {
+    xl::Worksheet* sheet = input.sheet;
+    const int last = input.last_row;
+    const std::string xmid = text::trim(project_.xmid);
+    ExecSQLOrThrow("delete from 凭证表  where xmid=:xmid", {{"xmid", xmid}});
+    // This project's lines take their paper codes as they go in; lines of
+    // other projects still in the table are refreshed by the mapping's
+    // statements, which set every line.
+    const bool other_lines = ReadInteger("select count(*) as n from 凭证表", "n") > 0;
+    const auto first_level_names = FirstLevelNames();
+    const VoucherPapers papers(connection_);
+    jet::Appender appender(connection_, "凭证表", kVoucherColumns);
+    std::string full_number;  // made again for each line
+    for (int first = 2; first <= last; first += kVoucherBlock) {
+        os::busy_tick();
+        const int end = std::min(last, first + kVoucherBlock - 1);
+        // The texts are read as views of the workbook's strings and
+        // copied once, into the append; the columns the conversions may
+        // change (date, debit, credit) are taken as values.
+        const xl::BlockView cells = sheet->range(sheet->cells(first, 1), sheet->cells(end, 9)).value_views();
+        xl::Block converted(cells.rows(), int(kConvertedColumns.size()));
+        for (int r = 1; r <= cells.rows(); ++r)
+            for (int c = 1; c <= converted.columns(); ++c)
+                converted.at(r, c) = cells.at(r, kConvertedColumns[std::size_t(c - 1)]).value();
+        ConvertVoucherCells(*sheet, first, converted);
+    take_voucher_cells(*sheet, first, converted);
+        for (int r = 1; r <= cells.rows(); ++r) {
+            if (!pmqEXCEL::IsWritten(converted.at(r, 2))) continue;  // no debit, not even 0
+            jet::Value date, debit, credit;
+            SetDateField(date, converted.at(r, 1));
+            SetFloatField(debit, converted.at(r, 2));
+            SetFloatField(credit, converted.at(r, 3));
+            const CellText type(cells.at(r, 2)), number(cells.at(r, 3)), account(cells.at(r, 5));
+            appender.put_text(project_.xmid);
+            appender.put(date);
+            type.put(appender);
+            number.put(appender);
+            CellText(cells.at(r, 4)).put(appender);
+            account.put(appender);
+            CellText(cells.at(r, 6)).put(appender);
+            appender.put(debit);
+            appender.put(credit);
+            CellText(cells.at(r, 9)).put(appender);
+            // Year, month, first-level code, the full voucher number
+            // (str() of year and month, the type's first two
+            // characters, the number; null when a part is null), the
+            // first-level name and the paper code.
+            std::optional<text::DateTime> day;
+            if (!date.is_null()) day = text::decode_date(date.as_date_time());
+            appender.put(day ? jet::Value(day->year) : jet::Value());
+            appender.put(day ? jet::Value(day->month) : jet::Value());
+            const std::string_view first_level =
+                communit::LeftCharsView(text::trim_view(account.text()), project_.kmlen);
+            if (account.is_null())
+                appender.put(nullptr);
+            else
+                appender.put_text(first_level);
+            if (day && !type.is_null() && !number.is_null()) {
+                full_number.clear();
+                append_jet_str(full_number, day->year);
+                full_number += '_';
+                append_jet_str(full_number, day->month);
+                full_number += '_';
+                full_number += communit::LeftCharsView(type.text(), 2);
+                full_number += number.text();
+                appender.put_text(full_number);
+            } else {
+                appender.put(nullptr);
+            }
+            const auto name = account.is_null() ? first_level_names.end() : first_level_names.find(first_level);
+            appender.put(name != first_level_names.end() ? name->second : kNull);
+            appender.put(account.is_null() ? kNull : papers.of(account.text(), first_level));
+            appender.end_row();
+        }
+    }
+    appender.finish();
+    if (other_lines) RefreshVoucherDgcode();
 }
 
 void DGImport::ConvertVoucherCells(xl::Worksheet& sheet, int first_row, xl::Block& block) {
@@ -548,7 +689,7 @@ communit::CaseBlindMap<jet::Value> DGImport::FirstLevelNames() {
     rows.add("select 代码, 一级科目名称 from DG7 order by ID");
     rows.open();
     for (; !rows.eof(); rows.next())
-        names.try_emplace(text::upper_ascii(text::trim(rows.as_string("代码"))), rows.field("一级科目名称"));
+        names.try_emplace(communit::JetKey(rows.as_string("代码")), rows.field("一级科目名称"));
     return names;
 }
 
@@ -567,7 +708,7 @@ void DGImport::SetFloatField(jet::Value& field, const xl::Value& cell) {
     if (cell.kind == xl::ValueKind::number)
         field = cell.number;
     else if (cell.kind == xl::ValueKind::text)
-        field = text::try_str_to_float(cell.text).value_or(0.0);
+        field = AmountOfText(cell.text).value_or(0.0);
 }
 
 void DGImport::SetDateField(jet::Value& field, const xl::Value& cell) {
@@ -581,19 +722,19 @@ void DGImport::SetDateField(jet::Value& field, const xl::Value& cell) {
 // --- mapping ------------------------------------------------------------------
 
 void DGImport::RebuildMapping() {
-    engine::RebuildMapping(connection_, project_, [this](std::string_view sql) { ExecSQL(sql); });
+    engine::RebuildMapping(connection_, project_, [this](std::string_view sql) { ExecSQLFailingImport(sql); });
 }
 
 void DGImport::RemapFromTemplate() {
-    engine::RemapFromTemplate(connection_, project_, [this](std::string_view sql) { ExecSQL(sql); });
+    engine::RemapFromTemplate(connection_, project_, [this](std::string_view sql) { ExecSQLFailingImport(sql); });
 }
 
 void DGImport::RefreshDG7Links() {
-    engine::RefreshDG7Links([this](std::string_view sql) { ExecSQL(sql); });
+    engine::RefreshDG7Links([this](std::string_view sql) { ExecSQLFailingImport(sql); });
 }
 
 void DGImport::RefreshVoucherDgcode() {
-    engine::RefreshVoucherDgcode([this](std::string_view sql) { ExecSQL(sql); });
+    engine::RefreshVoucherDgcode([this](std::string_view sql) { ExecSQLFailingImport(sql); });
 }
 
 }  // namespace engine

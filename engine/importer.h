@@ -8,8 +8,8 @@
 // has the account-to-working-paper mapping rebuilt.
 //
 // Every import checks its sheet first and then replaces its tables in one
-// transaction: a refused or failed import leaves the project's data as it
-// was and tells the user; it reports false.
+// transaction (ImportTransaction): a refused or failed import leaves the
+// project's data as it was and tells the user; it reports false.
 
 #include "engine/project_info.h"
 #include "engine/text_parse.h"
@@ -49,24 +49,30 @@ public:
     xminfo GetProject() const { return project_; }
 
     // Runs one statement as it stands (":" is no parameter). A failure is
-    // shown as "error:", the statement, "\r" and the connection text; the
-    // caller goes on, and the import it belongs to is not committed.
-    void ExecSQL(std::string_view sql);
+    // shown as "error:", the statement, "\r" and the connection text, and
+    // the caller goes on; within an import it fails that import, which is
+    // then rolled back.
+    void ExecSQLFailingImport(std::string_view sql);
 
+    // The imports. Each checks its sheet first and then writes in one
+    // transaction: a refused or failed import leaves the project's data as
+    // it was and tells the user; it reports false. A text amount is the
+    // number it shows; an amount that is still no number, or a voucher date
+    // no form reads, refuses the import and is named. A code cell holding a
+    // number with a decimal part (its trailing zeros may be lost) is asked
+    // about first; 否 imports nothing.
     bool ImportSevenColumn();
     bool ImportNineColumn();
     bool ImportVouchers();
-    // A balance import (ImportSevenColumn or ImportNineColumn) and then the
-    // voucher sheet's, as one import: both land or neither, and no other
-    // import of the project falls between them.
-    using BalanceImport = bool (DGImport::*)();
-    bool ImportWithVouchers(BalanceImport balance);
+    // A balance import and then the voucher sheet's, as one import: both
+    // land or neither, and no other import of the project falls between
+    // them.
+    enum class Balance { seven_column, nine_column };
+    bool ImportWithVouchers(Balance balance);
+    // ImportSevenColumn or ImportNineColumn.
+    bool ImportBalance(Balance balance);
     bool ImportDxn();
 
-    // After a balance import: code length, xmid, first-level codes and
-    // names, rows without amounts dropped, long names. False (told) when no
-    // first-level length was found; the length is then left as it was.
-    bool AfterImport();
     // Sets the record's kmlen: the shortest code length of at least two
     // characters that more than three rows of DG7 have; 0 when none.
     void DetectKmlen();
@@ -96,14 +102,52 @@ public:
 
 private:
     using Params = std::vector<std::pair<std::string, jet::Value>>;
+
+    // One import command's work on dg.mdb, all or nothing. Made, it begins
+    // the transaction and is the importer's import under way; gone without
+    // a commit, it rolls the transaction back and puts back the code length
+    // the record had.
+    class ImportTransaction {
+    public:
+        // bulk: a large load (jet::Transaction's).
+        ImportTransaction(DGImport& importer, bool bulk);
+        ~ImportTransaction();
+        ImportTransaction(const ImportTransaction&) = delete;
+        ImportTransaction& operator=(const ImportTransaction&) = delete;
+
+        // A statement of ExecSQLFailingImport failed (the user was shown
+        // it): the import goes on but is not committed.
+        void StatementFailed() { statement_failed_ = true; }
+        // A balance import found the first-level code length (in the
+        // record): it is stored in the project list once committed.
+        void KmlenFound() { kmlen_found_ = true; }
+        // Commits, unless a statement failed; false: nothing committed.
+        bool Commit();
+
+    private:
+        DGImport& importer_;
+        const int kmlen_before_;
+        jet::Transaction transaction_;
+        bool statement_failed_ = false;
+        bool kmlen_found_ = false;
+        bool committed_ = false;
+    };
+
+    // Runs the steps of one import command in one transaction: committed
+    // when they report true and no statement failed; otherwise rolled back
+    // and the user told. A cell the import cannot read as its column asks
+    // (an amount, a date) is told in words that name it.
+    bool RunImport(const std::function<bool()>& steps);
+
     // The runner with bound parameters (values never change the text).
-    void ExecSQL(std::string_view sql, const Params& params);
+    void ExecSQLFailingImport(std::string_view sql, const Params& params);
+    // Runs a statement; a failure raises and ends the import.
+    void ExecSQLOrThrow(std::string_view sql, const Params& params = {});
     // The importer's query holding one statement with its parameters.
     jet::Query& Prepare(std::string_view sql, const Params& params);
-    // Runs a statement; a failure raises and ends the import.
-    void Run(std::string_view sql, const Params& params = {});
     // The field of the select's first row; 0 when it finds no row.
     long long ReadInteger(std::string_view select, std::string_view field);
+
     // The sheet of the active workbook for an import, at least columns
     // wide, and the last row it uses; no sheet (the user told) when it is
     // missing or too narrow.
@@ -112,16 +156,32 @@ private:
         int last_row = 0;
     };
     InputArea InputSheet(std::string_view name, int columns, std::string_view missing);
-    // Runs one import in a transaction, committed when no step failed.
-    bool Replace(const std::function<bool()>& body);
-    // Stores the record's kmlen in the project list for this project.
-    void StoreKmlen();
+    InputArea VoucherSheet();
+
+    // The rows of a balance sheet in the 7-column form, read and checked
+    // before anything is written; none when the sheet was refused (told).
+    // A cell that is no amount raises, naming it.
+    std::optional<xl::Block> ReadSevenColumn();
+    std::optional<xl::Block> ReadNineColumn();
+    std::optional<xl::Block> ReadBalance(Balance balance);
+    // The balance rows in place of the project's; false when no
+    // first-level length was found (told).
+    bool WriteBalance(Balance balance, const xl::Block& rows);
     // Appends the rows of a balance block (7-column form) to DG7.
     void AppendBalanceRows(const xl::Block& rows);
+    // The voucher sheet's lines in place of the project's.
+    void WriteVouchers(const InputArea& input);
     // The voucher sheet's own conversions (dates, blank amounts) on a block
     // of its rows from first_row on (its date, debit and credit columns),
     // written back to the sheet.
     static void ConvertVoucherCells(xl::Worksheet& sheet, int first_row, xl::Block& block);
+
+    // After a balance import: code length, xmid, first-level codes and
+    // names, rows without amounts dropped, long names. False (told) when no
+    // first-level length was found; the length is then left as it was.
+    bool AfterImport();
+    // Stores the record's kmlen in the project list for this project.
+    void StoreKmlen();
     // The first-level name of each trial-balance code (any letter case): a
     // voucher line takes the one of its first-level code.
     communit::CaseBlindMap<jet::Value> FirstLevelNames();
@@ -135,9 +195,8 @@ private:
     xl::Application* excel_;
     xminfo project_;
     std::optional<jet::Query> query_;
-    bool failed_ = false;
-    bool importing_ = false;
-    bool kmlen_found_ = false;
+    // The import under way, null between imports.
+    ImportTransaction* import_ = nullptr;
 };
 
 }  // namespace engine

@@ -58,11 +58,11 @@ bool DGImport::ImportDxn() {
         return false;
     }
     const bool has_vouchers = communit::SheetExists(*excel_, kVoucherCopy.test);
-    const bool done = Replace([&] {
+    const bool done = RunImport([&] {
         XlsToMdb copier(*excel_, CON());
-        ExecSQL("delete from  DG7 ");
-        ExecSQL("delete from  凭证表 ");
-        ExecSQL("delete from  项目对应关系");
+        ExecSQLFailingImport("delete from  DG7 ");
+        ExecSQLFailingImport("delete from  凭证表 ");
+        ExecSQLFailingImport("delete from  项目对应关系");
         const auto copy = [&](const DxnCopy& c) {
             if (!copier.Transfer(c.sheet, c.table, true, c.fields, c.headers)) return false;
             if (c.needs_rows && copier.RowsCopied() == 0)
@@ -85,24 +85,24 @@ bool DGImport::ImportDxn() {
 
 void DGImport::ImportDxnVouchers() {
     const std::string kmlen = std::to_string(project_.kmlen);
-    ExecSQL("update  凭证表  set 月份= month(日期) where 月份 is null");
-    ExecSQL("update  凭证表  set 年份= year(日期) where 年份 is null");
+    ExecSQLFailingImport("update  凭证表  set 月份= month(日期) where 月份 is null");
+    ExecSQLFailingImport("update  凭证表  set 年份= year(日期) where 年份 is null");
     // After year and month: a line whose export had none still gets its
     // full number from its date.
-    ExecSQL("update  凭证表  set  全凭证号=str(年份)+\"_\"+trim(str(月份))+\"_\"+trim(left(凭证类型,2))+凭证编号,xmid=:xmid",
+    ExecSQLFailingImport("update  凭证表  set  全凭证号=str(年份)+\"_\"+trim(str(月份))+\"_\"+trim(left(凭证类型,2))+凭证编号,xmid=:xmid",
             {{"xmid", text::trim(project_.xmid)}});
-    ExecSQL("update  凭证表  set 一级编码=left(科目编码," + kmlen + ")");
-    ExecSQL("update  凭证表 A,DG7 B  set a.一级名称=b.一级科目名称 where trim(a.一级编码)=trim(b.代码) and len(b.代码)=" +
+    ExecSQLFailingImport("update  凭证表  set 一级编码=left(科目编码," + kmlen + ")");
+    ExecSQLFailingImport("update  凭证表 A,DG7 B  set a.一级名称=b.一级科目名称 where trim(a.一级编码)=trim(b.代码) and len(b.代码)=" +
             kmlen);
 }
 
 void DGImport::NumberAuxItems() {
-    ExecSQL("delete from  DG7 where isxm=true ");
-    ExecSQL("update DG7 set  顺序号=ID");
+    ExecSQLFailingImport("delete from  DG7 where isxm=true ");
+    ExecSQLFailingImport("update DG7 set  顺序号=ID");
     const long long first = ReadInteger("SELECT MIN(ID) AS MINID FROM DG7", "MINID");
-    ExecSQL("update DG7 set  顺序号=10000*(顺序号-" + std::to_string(first - 1) + ")");
-    ExecSQL("update dxnxmyeb A set A.顺序号=0  ");
-    ExecSQL("update dxnxmyeb A,DG7  B set A.顺序号=B.顺序号 where a.科目编号=b.代码  and b.isxm=false ");
+    ExecSQLFailingImport("update DG7 set  顺序号=10000*(顺序号-" + std::to_string(first - 1) + ")");
+    ExecSQLFailingImport("update dxnxmyeb A set A.顺序号=0  ");
+    ExecSQLFailingImport("update dxnxmyeb A,DG7  B set A.顺序号=B.顺序号 where a.科目编号=b.代码  and b.isxm=false ");
 
     // Items of one account and one item type: .0001, .0002 ... in table
     // order, their order numbers following their account's.
@@ -127,7 +127,7 @@ void DGImport::NumberAuxItems() {
         ++n;
     }
     items.close();
-    ExecSQL("update dxnxmyeb A,dxnxmpzb  B set b.newkm=a.newkm where a.科目编号=b.科目编号  and a.核算项目编号=b.核算项目ID  ");
+    ExecSQLFailingImport("update dxnxmyeb A,dxnxmpzb  B set b.newkm=a.newkm where a.科目编号=b.科目编号  and a.核算项目编号=b.核算项目ID  ");
 }
 
 void DGImport::MergeAuxItems() {
@@ -136,38 +136,37 @@ void DGImport::MergeAuxItems() {
 
     const std::string kmlen = std::to_string(project_.kmlen);
     const Params xmid = {{"xmid", text::trim(project_.xmid)}};
-    jet::Transaction transaction(connection_);
-    failed_ = false;
-    Run("delete from  DG7 where isxm=true ");
+    ImportTransaction merge(*this, false);
+    ExecSQLOrThrow("delete from  DG7 where isxm=true ");
     RestoreMergedVouchers();
-    Run("update dxnxmyeb set isuser=false,一级代码=left(trim(科目编号)," + kmlen + ")");
-    Run("update tmp_xm A ,dxnxmyeb B set b.isuser=true  where a.核算项目类型名称= b.核算项目类型名称 and  a.科目编号= "
+    ExecSQLOrThrow("update dxnxmyeb set isuser=false,一级代码=left(trim(科目编号)," + kmlen + ")");
+    ExecSQLOrThrow("update tmp_xm A ,dxnxmyeb B set b.isuser=true  where a.核算项目类型名称= b.核算项目类型名称 and  a.科目编号= "
         "b.科目编号");
-    Run("update dxnxmyeb set isuser=false  where   未审期初数=0 and 未审借方发生额=0 and 未审贷方发生额=0 and 未审期末数=0  ");
-    Run("update dxnxmpzb set isuser=false ");
-    Run("update dxnxmyeb A, 项目对应关系 b  set a.底稿名称=b.底稿名称  where trim(a.一级代码)=trim(b.代码)   ");
-    Run("update dxnxmyeb A, 项目对应关系 b  set a.底稿名称=b.底稿名称  where trim(a.科目编号)=trim(b.明细代码) and not ( "
+    ExecSQLOrThrow("update dxnxmyeb set isuser=false  where   未审期初数=0 and 未审借方发生额=0 and 未审贷方发生额=0 and 未审期末数=0  ");
+    ExecSQLOrThrow("update dxnxmpzb set isuser=false ");
+    ExecSQLOrThrow("update dxnxmyeb A, 项目对应关系 b  set a.底稿名称=b.底稿名称  where trim(a.一级代码)=trim(b.代码)   ");
+    ExecSQLOrThrow("update dxnxmyeb A, 项目对应关系 b  set a.底稿名称=b.底稿名称  where trim(a.科目编号)=trim(b.明细代码) and not ( "
         "b.明细代码 is null)  ");
-    Run("update dxnxmpzb A ,dxnxmyeb B set a.isuser=true  where a.核算项目类型名称= b.核算项目类型名称 and  a.科目编号= "
+    ExecSQLOrThrow("update dxnxmpzb A ,dxnxmyeb B set a.isuser=true  where a.核算项目类型名称= b.核算项目类型名称 and  a.科目编号= "
         "b.科目编号  and b.isuser");
-    ExecSQL("INSERT INTO DG7 (代码,科目名称,借贷方向,期初,借方发生,贷方发生,期末,顺序号,isxm,对应底稿文件 )   SELECT "
+    ExecSQLFailingImport("INSERT INTO DG7 (代码,科目名称,借贷方向,期初,借方发生,贷方发生,期末,顺序号,isxm,对应底稿文件 )   SELECT "
             "newkm,核算项目名称,借贷方向,未审期初数,未审借方发生额,未审贷方发生额,未审期末数,顺序号,true,底稿名称 from "
             "dxnxmyeb  where isuser ");
-    Run("update 凭证表 A ,dxnxmpzb B set a.科目名称=b.核算项目名称,a.二级代码=b.科目编号,a.科目编码=b.newkm where a.月份= "
+    ExecSQLOrThrow("update 凭证表 A ,dxnxmpzb B set a.科目名称=b.核算项目名称,a.二级代码=b.科目编号,a.科目编码=b.newkm where a.月份= "
         "b.会计月 and a.凭证编号= b.凭证编号 and  a.内编号= b.编号 and b.isuser");
-    Run("update DG7 set xmid = :xmid where  isxm", xmid);
-    ExecSQL("UPDATE DG7 SET  一级科目代码=left(代码," + kmlen + ") WHERE  XMID=:xmid", xmid);
+    ExecSQLOrThrow("update DG7 set xmid = :xmid where  isxm", xmid);
+    ExecSQLFailingImport("UPDATE DG7 SET  一级科目代码=left(代码," + kmlen + ") WHERE  XMID=:xmid", xmid);
     FillFirstLevelNames();
-    // A statement of the runner that failed was shown; the merge is then
-    // not kept.
-    if (!failed_) transaction.commit();
+    // A statement of ExecSQLFailingImport that failed was shown; the merge
+    // is then not kept.
+    merge.Commit();
 }
 
 void DGImport::RestoreMergedVouchers() {
     // A merge keeps a line's own account code in 二级代码: the line gets
     // back that code and the account's name.
-    Run("update 凭证表 A,DG7 B set A.科目名称=B.科目名称 where trim(A.二级代码)=trim(B.代码) and not B.isxm");
-    Run("update 凭证表 set 科目编码=二级代码,二级代码=null where not (二级代码 is null)");
+    ExecSQLOrThrow("update 凭证表 A,DG7 B set A.科目名称=B.科目名称 where trim(A.二级代码)=trim(B.代码) and not B.isxm");
+    ExecSQLOrThrow("update 凭证表 set 科目编码=二级代码,二级代码=null where not (二级代码 is null)");
 }
 
 }  // namespace engine

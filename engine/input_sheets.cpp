@@ -3,8 +3,10 @@
 #include "engine/communit.h"
 #include "engine/text_parse.h"
 #include "text/text.h"
+#include "xl/typed_text.h"
 #include "xl/xl.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,9 @@ xl::Worksheet& take_or_add(xl::Application& excel, std::string_view name) {
 
 xl::Worksheet* FindInputSheet(xl::Workbook& book, std::string_view name) {
     xl::Sheets& sheets = book.sheets();
-    const std::string wanted = text::upper_ascii(text::trim(name));
+    const std::string wanted = JetKey(name);
     for (int i = 1; i <= sheets.count(); ++i)
-        if (text::upper_ascii(text::trim(sheets[i].name())) == wanted) return &sheets[i];
+        if (JetKey(sheets[i].name()) == wanted) return &sheets[i];
     return nullptr;
 }
 
@@ -79,6 +81,12 @@ xl::Worksheet* CreateSheetWithHeaders(xl::Application& excel, std::string_view n
 
 namespace engine {
 
+std::optional<double> AmountOfText(std::string_view text) {
+    const auto number = xl::read_number_text(text);
+    if (!number || number->date) return std::nullopt;
+    return number->value;
+}
+
 namespace {
 
 // The sheet of the active workbook whose trimmed name is exactly name.
@@ -122,27 +130,22 @@ const DxnLayout kDxnLayouts[] = {
 }  // namespace
 
 struct createsheet::Layout {
-    const char* sheet;
-    std::vector<const char*> headers;
+    std::string_view sheet;
+    std::span<const std::string_view> headers;
     std::vector<double> widths;
+    int code_column;  // formatted as text
 };
 
 void createsheet::CreateSevenColumn() {
-    CreateFixed({"科目表样7列",
-                 {"代码", "科目名称", "借贷方向", "期初", "借方发生", "贷方发生", "期末"},
-                 {10, 25, 8, 16, 16, 16, 16}});
+    CreateFixed({kSevenColumnSheet, kSevenColumnHeaders, {10, 25, 8, 16, 16, 16, 16}, 1});
 }
 
 void createsheet::CreateNineColumn() {
-    CreateFixed({"科目表样9列",
-                 {"代码", "科目名称", "借贷方向", "期初借方", "期初贷方", "借方发生", "贷方发生", "期末借方", "期末贷方"},
-                 {10, 25, 8, 16, 16, 16, 16, 16, 16}});
+    CreateFixed({kNineColumnSheet, kNineColumnHeaders, {10, 25, 8, 16, 16, 16, 16, 16, 16}, 1});
 }
 
 void createsheet::CreateVoucherSheet() {
-    CreateFixed({"凭证表",
-                 {"日期", "凭证类型", "凭证号", "摘要", "科目代码", "科目名称", "借方", "贷方", "对方科目"},
-                 {10, 7, 7, 25, 12, 12, 12, 12, 23}});
+    CreateFixed({kVoucherSheet, kVoucherHeaders, {10, 7, 7, 25, 12, 12, 12, 12, 23}, 5});
 }
 
 void createsheet::CreateDxnSheets() {
@@ -163,8 +166,10 @@ void createsheet::CreateFixed(const Layout& layout) {
         sheet->set_name(layout.sheet);
     }
     const int count = int(layout.headers.size());
-    for (int c = 1; c <= count; ++c) sheet->cells(1, c).set_value(xl::Value::of_text(layout.headers[c - 1]));
+    for (int c = 1; c <= count; ++c)
+        sheet->cells(1, c).set_value(xl::Value::of_text(std::string(layout.headers[std::size_t(c - 1)])));
     for (int c = 1; c <= int(layout.widths.size()); ++c) sheet->columns(c).set_column_width(layout.widths[c - 1]);
+    sheet->columns(layout.code_column).set_number_format(kCodeFormat);
     sheet->range(sheet->cells(1, 1), sheet->cells(1, count)).set_interior_color(kInputHeaderColour);
 }
 

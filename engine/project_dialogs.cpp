@@ -11,10 +11,12 @@
 #include "ui_fopendw.h"
 
 #include <QDate>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QTableView>
 
 #include <exception>
+#include <initializer_list>
 #include <system_error>
 
 namespace engine {
@@ -35,6 +37,13 @@ const std::vector<JetColumn> kProjectColumns{
 
 std::string text_of(const QString& s) { return s.toStdString(); }
 
+// Enter, either key.
+bool is_enter(const QEvent& event) {
+    if (event.type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent&>(event).key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 double serial_of(const QDate& d) { return text::encode_date(d.year(), d.month(), d.day()).value_or(0); }
 
 }  // namespace
@@ -47,6 +56,9 @@ Tfmadddw::Tfmadddw(DgSys& registry, QWidget* parent)
     handle(ui_->btn1, &QPushButton::clicked, this, &Tfmadddw::btn1Click);
     handle(ui_->btn2, &QPushButton::clicked, this, &Tfmadddw::btn2Click);
     handle(ui_->btn3, &QPushButton::clicked, this, &Tfmadddw::btn3Click);
+    for (QWidget* field : std::initializer_list<QWidget*>{ui_->edtxm, ui_->edtdw, ui_->sDateEdit2, ui_->sDateEdit1,
+                                                          ui_->cbb1, ui_->edtpath})
+        field->installEventFilter(this);
     FormCreate();
 }
 
@@ -112,6 +124,12 @@ void Tfmadddw::btn1Click() {
 
 void Tfmadddw::btn2Click() { reject(); }
 
+bool Tfmadddw::eventFilter(QObject* watched, QEvent* event) {
+    if (!is_enter(*event)) return QDialog::eventFilter(watched, event);
+    guarded([this] { btn1Click(); });
+    return true;
+}
+
 // --- Tfmopendw ------------------------------------------------------------------
 
 Tfmopendw::Tfmopendw(DgSys& registry, QWidget* parent)
@@ -122,6 +140,7 @@ Tfmopendw::Tfmopendw(DgSys& registry, QWidget* parent)
     handle(ui_->dbgrid2, &QTableView::doubleClicked, this, &Tfmopendw::XMopen);
     handle(ui_->btn4, &QPushButton::clicked, this, &Tfmopendw::btn4Click);
     handle(ui_->btn2, &QPushButton::clicked, this, &Tfmopendw::btn2Click);
+    ui_->dbgrid2->installEventFilter(this);
 }
 
 Tfmopendw::~Tfmopendw() = default;
@@ -129,6 +148,12 @@ Tfmopendw::~Tfmopendw() = default;
 void Tfmopendw::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     guarded([this] { FormShow(); });
+}
+
+bool Tfmopendw::eventFilter(QObject* watched, QEvent* event) {
+    if (!is_enter(*event)) return QDialog::eventFilter(watched, event);
+    guarded([this] { XMopen(); });
+    return true;
 }
 
 void Tfmopendw::FormShow() {

@@ -41,6 +41,11 @@ public:
     void btn1Click();
     void btn2Click();
 
+protected:
+    // Enter in a field does what "确定 " does; on a button it does nothing
+    // (no button is the dialog's default).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::unique_ptr<Ui::Tfmadddw> ui_;
     DgSys& registry_;
@@ -73,6 +78,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Enter in the list opens the selected project, as a double click does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The selected row's field, "" when the list is empty.

@@ -85,7 +85,7 @@ void DgHandle::SetProject(const xminfo& project) {
     Reconnect();
 }
 
-void DgHandle::ExecSQL(std::string_view sql) {
+void DgHandle::ExecSQLShowingError(std::string_view sql) {
     if (!query_) return;
     os::busy_tick();
     jet::Query& query = *query_;

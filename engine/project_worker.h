@@ -47,7 +47,7 @@ public:
     // Runs one statement as it stands (":" is no parameter). A failure is
     // shown as "error:", the statement, "\r" and the connection text, and
     // the caller goes on with its next statement.
-    void ExecSQL(std::string_view sql);
+    void ExecSQLShowingError(std::string_view sql);
 
     // Compacts a database file in place; a failure leaves the file as it
     // was and is not reported.

@@ -12,13 +12,13 @@ void DgHandle::MarkAuditedRows() {
 
 void DgHandle::ConfirmMapping() {
     if (!query_) return;
-    engine::ConfirmMapping(project_, [this](std::string_view sql) { ExecSQL(sql); });
+    engine::ConfirmMapping(project_, [this](std::string_view sql) { ExecSQLShowingError(sql); });
 }
 
 void DgHandle::RemapFromTemplate() {
     if (!query_) return;
     try {
-        engine::RemapFromTemplate(connection_, project_, [this](std::string_view sql) { ExecSQL(sql); });
+        engine::RemapFromTemplate(connection_, project_, [this](std::string_view sql) { ExecSQLShowingError(sql); });
     } catch (const std::exception&) {
         // The dialogs show the mapping as it now stands; a look-up that
         // stopped half-way leaves the rows it had not reached as they were.

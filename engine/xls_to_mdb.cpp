@@ -48,7 +48,7 @@ std::optional<jet::Value> field_value(const xl::Range& cell, const xl::Value& va
         if (value.is_numeric() || value.kind == xl::ValueKind::boolean)
             number = value.number;
         else if (value.is_text())
-            number = text::try_str_to_float(value.text);
+            number = AmountOfText(value.text);
         if (!number) return std::nullopt;
         if (code == 'n') return jet::Value(static_cast<long long>(std::llround(*number)));
         return jet::Value(*number);

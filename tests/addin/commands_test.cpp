@@ -1,7 +1,9 @@
 // The rules the command handlers share: the elapsed-time text, the group
-// caption cut and the double confirmation.
+// caption cut, the double confirmation and the papers' folder opened.
 
 #include "addin/commands.h"
+#include "addin/work_steps.h"
+#include "os/os.h"
 #include "ui/scripted.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,33 @@ TEST(ConfirmTwice, GoesOnOnlyWhenBothQuestionsAreAnsweredYes) {
             EXPECT_EQ(messages->log()[i].text, texts[i]);
         }
     }
+}
+
+// A desktop without a file manager: opening fails as the real one does
+// when its opener cannot be started.
+class NoFileManager : public os::Desktop {
+public:
+    void open(const std::filesystem::path& target) override { throw os::Error("cannot start xdg-open: " + target.string()); }
+    void start(const std::filesystem::path&, const std::vector<std::string>&) override {}
+};
+
+TEST(PapersFolder, OpenedWithTheDesktopOrToldWhereItIs) {
+    const std::filesystem::path folder = "/home/审计/项目文件夹/甲项目";
+    auto messages = std::make_shared<ui::ScriptedServices>();
+    ui::ServicesScope scope(messages);
+    {
+        auto desktop = std::make_shared<os::RecordingDesktop>();
+        os::DesktopScope desk(desktop);
+        addin::open_papers_folder(folder);
+        ASSERT_EQ(desktop->requests().size(), 1u);
+        EXPECT_EQ(desktop->requests()[0].target, folder);
+        EXPECT_TRUE(messages->log().empty());
+    }
+    os::DesktopScope desk(std::make_shared<NoFileManager>());
+    addin::open_papers_folder(folder);
+    ASSERT_EQ(messages->log().size(), 1u);
+    EXPECT_EQ(messages->log()[0].kind, ui::Kind::info);
+    EXPECT_EQ(messages->log()[0].text, "无法打开底稿所在的文件夹。底稿保存在：\n\r/home/审计/项目文件夹/甲项目");
 }
 
 }  // namespace

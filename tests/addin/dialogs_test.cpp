@@ -7,9 +7,11 @@
 #include "text/text.h"
 #include "ui/scripted.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -27,6 +29,13 @@ W& widget(QDialog& form, const char* name) {
 }
 
 void press(QDialog& form, const char* button) { widget<QPushButton>(form, button).click(); }
+
+// Enter pressed in a widget of the form, as the keyboard sends it.
+void enter(QWidget& w) {
+    w.setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+}
 
 class ProjectDialogs : public AddinFolderTest {
 protected:
@@ -153,6 +162,30 @@ TEST_F(ProjectDialogs, IncompleteInputIsToldAndTheFormStaysOpen) {
     EXPECT_EQ(engine::curxminfo, engine::xminfo{});
 }
 
+// Enter in a field does what "确定 " does; no button is the dialog's
+// default, so Enter never opens the folder picker.
+TEST_F(ProjectDialogs, EnterInAFieldCreatesTheProjectAndNeverPicksAFolder) {
+    bool still_open = false;
+    messages->on_form("fmadddw", [&](QDialog& form) {
+        for (const QPushButton* button : form.findChildren<QPushButton*>()) {
+            EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+            EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+        }
+        enter(widget<QPushButton>(form, "btn3"));  // on a button: nothing
+        enter(widget<QLineEdit>(form, "edtxm"));    // incomplete: told, stays open
+        widget<QLineEdit>(form, "edtxm").setText("甲项目");
+        widget<QLineEdit>(form, "edtdw").setText("甲有限责任公司");
+        enter(widget<QDateEdit>(form, "sDateEdit1"));
+        still_open = form.isVisible();
+    });
+    engine::Tfmadddw form(*registry);
+    form.Setconnection(registry->Connection());
+    EXPECT_EQ(ui::run_modal(form), QDialog::Accepted);
+    EXPECT_FALSE(still_open);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"数据没有输入完整，请检查！", "项目建立成功！"}));
+    EXPECT_EQ(project_rows(), std::vector<std::string>{"0001|甲项目|True"});
+}
+
 TEST_F(ProjectDialogs, NamesThatWouldLeaveTheProjectsFolderAreRefused) {
     for (const std::string name : {"../逃出", "a/b", "a\\b", "..", ".", "甲\t乙"}) {
         SCOPED_TRACE(name);
@@ -207,6 +240,21 @@ TEST_F(ProjectDialogs, TheOpenFormListsTheProjectsAndOpensTheChosenOne) {
     EXPECT_EQ(form.outcome(), engine::Tfmopendw::Outcome::opened);
     EXPECT_EQ(engine::curxminfo.xmid, "0002");
     EXPECT_EQ(engine::curxminfo, registry->record);
+    EXPECT_EQ(project_rows(), (std::vector<std::string>{"0001|甲项目|False", "0002|乙项目|True"}));
+}
+
+TEST_F(ProjectDialogs, EnterInTheListOpensTheSelectedProject) {
+    add_project("0001", "甲项目", "甲公司", true);
+    add_project("0002", "乙项目", "乙公司", false);
+    messages->on_form("fmopendw", [&](QDialog& form) {
+        auto& grid = widget<QTableView>(form, "dbgrid2");
+        grid.setCurrentIndex(grid.model()->index(1, 0));
+        enter(grid);
+    });
+    engine::Tfmopendw form(*registry);
+    ui::run_modal(form);
+    EXPECT_EQ(form.outcome(), engine::Tfmopendw::Outcome::opened);
+    EXPECT_EQ(engine::curxminfo.xmid, "0002");
     EXPECT_EQ(project_rows(), (std::vector<std::string>{"0001|甲项目|False", "0002|乙项目|True"}));
 }
 

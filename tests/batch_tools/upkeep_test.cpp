@@ -3,6 +3,7 @@
 
 #include "addin/fmanysheet.h"
 #include "batch_fixture.h"
+#include "fixtures.h"
 
 namespace {
 
@@ -135,6 +136,53 @@ TEST_F(SheetUpkeep, SaveAsKeepsFormulasNamingTheOtherCopiedSheets) {
     EXPECT_EQ(sheet_names(written), (Names{"损益 表", "Sheet2", "负债", "资产", "Sheet1"}));
     EXPECT_EQ(written.sheets()["资产"].cells(2, 2).formula(), "=Sheet2!A1&'损益 表'!A1");
     EXPECT_EQ(written.sheets()["损益 表"].cells(2, 2).formula(), "=资产!B2&负债!A1");
+}
+
+// A formula naming a sheet left out keeps the figure its source shows, as a
+// copy into a new workbook would through a link back to its source; one
+// naming only copied sheets goes on following them.
+TEST_F(SheetUpkeep, SaveAsKeepsTheFiguresOfFormulasNamingSheetsLeftOut) {
+    xl::Workbook& source = book({"甲", "乙", "丙"});
+    source.sheets()["乙"].cells(1, 1).set_value(5);
+    source.sheets()["丙"].cells(1, 1).set_value(7);
+    xl::Worksheet& first = source.sheets()["甲"];
+    first.cells(2, 1).set_formula("=乙!A1*10");
+    first.cells(3, 1).set_formula("=丙!A1+1");
+    first.cells(4, 1).set_formula("=IFERROR(乙!A1,0)+丙!A1");
+    first.cells(5, 1).set_formula("=SUM(A2:A3)");
+    messages->answer_path(ui::Kind::save_file, folder / "选出.xlsx");
+    press_all({"甲", "丙"}, {"BitBtn6"});
+    xl::Application reader;
+    xl::Worksheet& copy = reader.workbooks().open(folder / "选出.xlsx").sheets()["甲"];
+    Names formulas, values;
+    for (int r = 2; r <= 5; ++r) {
+        formulas.push_back(copy.cells(r, 1).formula());
+        values.push_back(copy.cells(r, 1).value().to_string());
+    }
+    EXPECT_EQ(formulas, (Names{"50", "=丙!A1+1", "12", "=SUM(A2:A3)"}));
+    EXPECT_EQ(values, (Names{"50", "8", "12", "58"}));
+    // A second reader sees the same figures, and no error.
+    const std::string read = xltest::openpyxl("values '" + (folder / "选出.xlsx").string() + "'");
+    for (const char* line : {"cell\tA2\tnum\t50\n", "cell\tA3\tnum\t8\n", "cell\tA4\tnum\t12\n"})
+        EXPECT_NE(read.find(line), std::string::npos) << line << read;
+    EXPECT_EQ(read.find("#"), std::string::npos) << read;
+}
+
+// A name only the source workbook defines: the formula on it keeps its
+// figure, whether or not the sheet the name points into is copied.
+TEST_F(SheetUpkeep, SaveAsKeepsTheFigureOfAFormulaOnANameOfTheSource) {
+    xltest::openpyxl("named '" + (folder / "源.xlsx").string() + "'");
+    for (const Names& ticked : {Names{"甲"}, Names{"甲", "乙"}}) {
+        SCOPED_TRACE(ticked.size());
+        excel.workbooks().close_all();
+        excel.workbooks().open(folder / "源.xlsx");
+        messages->answer_path(ui::Kind::save_file, folder / "选出.xlsx");
+        press_all(ticked, {"BitBtn6"});
+        xl::Application reader;
+        xl::Worksheet& copy = reader.workbooks().open(folder / "选出.xlsx").sheets()["甲"];
+        EXPECT_EQ(copy.cells(1, 1).value().number, 13);
+        EXPECT_FALSE(copy.cells(1, 1).has_formula());
+    }
 }
 
 TEST_F(SheetUpkeep, SaveAsCancelledDoesNothing) {

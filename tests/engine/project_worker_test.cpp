@@ -64,7 +64,7 @@ TEST_F(Worker, AMissingDatabaseIsToldAtCreationAndAtSetProject) {
     EXPECT_FALSE(worker.ok());
     EXPECT_FALSE(worker.Connection().is_open());
     worker.SetProject(p);
-    worker.ExecSQL("delete from DG7");
+    worker.ExecSQLShowingError("delete from DG7");
     worker.MakeTemplate();
 
     ASSERT_EQ(messages->log().size(), 2u);
@@ -104,8 +104,8 @@ TEST_F(Worker, SetProjectSwitchesDatabaseOrKeepsTheOldOneWhenMissing) {
 TEST_F(Worker, ExecSqlReportsAFailureAndTheNextStatementStillRuns) {
     const xminfo p = create_project();
     DgHandle worker(p);
-    worker.ExecSQL("delete from 没有的表");
-    worker.ExecSQL("insert into DG7 (代码, 科目名称) values ('1001', '加:期初')");
+    worker.ExecSQLShowingError("delete from 没有的表");
+    worker.ExecSQLShowingError("insert into DG7 (代码, 科目名称) values ('1001', '加:期初')");
 
     const fs::path db = home / "项目文件夹" / "甲" / "dg.mdb";
     ASSERT_EQ(messages->log().size(), 1u);
@@ -149,7 +149,7 @@ TEST_F(Worker, MakeTemplateEmptiesTheProjectTablesAndKeepsTheSeed) {
     }
     EXPECT_FALSE(fs::exists(home / ".MB.DAT.new"));
     // The worker goes on working on its project.
-    worker.ExecSQL("insert into DG7 (代码) values ('1002')");
+    worker.ExecSQLShowingError("insert into DG7 (代码) values ('1002')");
     EXPECT_EQ(count(db, "DG7"), "1");
     EXPECT_EQ(messages->log().size(), 2u);
 }

@@ -35,14 +35,15 @@ constexpr const char* kPlaceholders[] = {"单位单位单位单位单位单位�
                                          "1999-11-11", "1997年12月31日", "1997年01月—1997年12月"};
 
 // Rows 2.. of a sheet as the auditor pastes them: text cells typed with a
-// leading apostrophe so that codes stay text.
-std::string tsv(xl::Worksheet& sheet) {
+// leading apostrophe so that they stay text, but for the code column, which
+// the layout formats as text.
+std::string tsv(xl::Worksheet& sheet, int code_column) {
     const xl::Block block = sheet.used_range().values();
     std::string out;
     for (int r = 2; r <= block.rows(); ++r) {
         for (int c = 1; c <= block.columns(); ++c) {
             const xl::Value& v = block.at(r, c);
-            out += (c > 1 ? "\t" : "") + (v.is_text() ? "'" + v.text : v.to_string());
+            out += (c > 1 ? "\t" : "") + (v.is_text() && c != code_column ? "'" + v.text : v.to_string());
         }
         out += "\n";
     }
@@ -90,10 +91,10 @@ TEST_F(MainRoad, EveryPaperIsGeneratedFromTheDemonstrationBooks) {
         xl::Application scratch;
         xl::Workbook& book = scratch.workbooks().add();
         demo::fill_seven_column(ledger, book.sheets().item(1));
-        write_file(folder / "balance.tsv", tsv(book.sheets().item(1)));
+        write_file(folder / "balance.tsv", tsv(book.sheets().item(1), 1));
         xl::Worksheet& vouchers = book.sheets().add();
         demo::fill_vouchers(ledger, vouchers);
-        write_file(folder / "vouchers.tsv", tsv(vouchers));
+        write_file(folder / "vouchers.tsv", tsv(vouchers, 5));
     }
     const std::string tab = "余额表生成审计底稿/";
     const std::string group = tab + kDemoUnit + "/";

@@ -170,15 +170,15 @@ TEST_F(BalanceImport, NineColumnsNumberRepeatedCodesAndNetTheBalances) {
                    T("期末借方"), T("期末贷方")},
                   {N(1001), T("库存现金"), T("借"), N(100), N(30), N(5), N(6), N(200), N(50)},
                   {N(1001), T("库存现金"), T("贷"), N(100), N(30), N(5), N(6), N(200), N(50)},
-                  {N(1001), T("库存现金"), T(""), N(100), T("-"), E, N(6), T("abc"), N(50)},
+                  {N(1001), T("库存现金"), T(""), N(100), T("-"), E, N(6), T(" 200 "), N(50)},
                   {T("1002"), T("银行存款"), T("借"), N(1), N(0), N(0), N(0), N(1), N(0)},
                   {T("1001"), T("库存现金"), T("借"), N(1), N(0), N(0), N(0), N(1), N(0)}},
                  first_level_rows()));
     ASSERT_TRUE(import_nine());
     EXPECT_EQ(rows("select 代码, 期初, 借方发生, 贷方发生, 期末 from DG7 where 代码 like '100%' order by ID"),
               (std::vector<std::string>{"1001|70|5|6|150", "1001.00001|-70|5|6|-150",
-                                        // "-" and blank are 0; with a text that is no number 期末 keeps what column 7 held
-                                        "1001.00002|-100|0|6|6", "1002|1|0|0|1", "1001|1|0|0|1"}));
+                                        // "-" and blank are 0; a text amount is the number it shows
+                                        "1001.00002|-100|0|6|-150", "1002|1|0|0|1", "1001|1|0|0|1"}));
     // The voucher lines stay: the 9-column import replaces the trial balance only.
     EXPECT_EQ(rows("select count(*) from 凭证表"), (std::vector<std::string>{"1"}));
     // The text in an amount column is marked on the sheet.

@@ -13,11 +13,13 @@ protected:
     void SetUp() override {
         ImportTest::SetUp();
         // The balance sheet as the outside software exports it, columns in
-        // its own order; one header with a trailing blank.
+        // its own order; one header with a trailing blank, amounts as text
+        // with a currency sign and separators.
         lay_out("dxnkmyeb", {{T("上级科目名称"), T("科目编号"), T("科目名称"), T("借贷方向"), T("账面期初数 "),
                               T("账面借方发生额"), T("账面贷方发生额"), T("账面期末数")},
                              {E, N(1001), T("库存现金"), T("借"), N(10), N(0), N(0), N(10)},
-                             {E, N(1002), T("银行存款"), T("借"), N(100), N(0), N(100), N(0)},
+                             {E, N(1002), T("银行存款"), T("借"), T("\xC2\xA5" "100"), T("1,00.0"), T("(1,000.00)"),
+                              N(0)},
                              {E, N(1122), T("应收账款"), T("借"), N(0), N(100), N(0), N(100)},
                              {E, N(2202), T("应付账款"), T("贷"), N(0), N(0), N(50), N(50)},
                              {T("应付账款"), N(220201), T("材料款"), T("贷"), N(0), N(0), N(50), N(50)},
@@ -79,6 +81,8 @@ TEST_F(DxnImport, TheExportSheetsFillTheTrialBalanceVouchersAndItems) {
               (std::vector<std::string>{"1001|10|10|10000|\\库存现金|0001", "1002|100|0|20000|\\银行存款|0001",
                                         "1122|0|100|30000|\\应收账款|0001", "2202|0|50|40000||0001",
                                         "220201|0|50|50000|\\应付账款\\材料款|0001"}));
+    // A text that shows no number leaves its field empty.
+    EXPECT_EQ(rows("select 借方发生, 贷方发生 from DG7 where 代码='1002'"), (std::vector<std::string>{"null|-1000"}));
     EXPECT_EQ(rows("select 日期, 年份, 月份, 全凭证号, 内编号, 一级编码, 一级名称, 借方, 贷方, 对方科目 from 凭证表 order by id"),
               (std::vector<std::string>{
                   "2012-03-05|2012|3| 2012_3_记账15|1|1122|应收账款|100|0|银行存款",

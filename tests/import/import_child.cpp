@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         engine::DgSys registry(engine::apppath);
         registry.ReopenBusy();
         engine::DGImport importer(registry.record, &excel);
-        return importer.ImportWithVouchers(&engine::DGImport::ImportSevenColumn) ? 0 : 1;
+        return importer.ImportWithVouchers(engine::DGImport::Balance::seven_column) ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

@@ -69,7 +69,7 @@ protected:
 
     bool import_both() {
         DGImport importer(project, &app);
-        const bool done = importer.ImportWithVouchers(&DGImport::ImportSevenColumn);
+        const bool done = importer.ImportWithVouchers(DGImport::Balance::seven_column);
         project = importer.GetProject();
         return done;
     }
@@ -147,7 +147,7 @@ TEST_F(ImportTogether, AFailureAnywhereLeavesTheDatabaseByteForByteAsItWas) {
             DGImport importer(project, &app);
             // The program goes on writing longer than the import waits.
             importer.CON().set_busy_timeout(50);
-            EXPECT_FALSE(importer.ImportWithVouchers(&DGImport::ImportSevenColumn));
+            EXPECT_FALSE(importer.ImportWithVouchers(DGImport::Balance::seven_column));
             project = importer.GetProject();
         }
         const std::vector<std::string> told = shown();

@@ -58,6 +58,27 @@ TEST_F(InputSheets, TheNineColumnSheetHasDebitAndCreditBalances) {
     EXPECT_EQ(sheet.cells(1, 9).interior_color(), 15769326);
 }
 
+// A code pasted into a code column keeps its zeros (1122.0010): the column
+// is formatted as text, the others are not.
+TEST_F(InputSheets, TheCodeColumnsAreText) {
+    createsheet builder(app);
+    builder.CreateVoucherSheet();
+    builder.CreateSevenColumn();
+    builder.CreateNineColumn();
+    const std::pair<const char*, int> code_columns[] = {{"科目表样7列", 1}, {"科目表样9列", 1}, {"凭证表", 5}};
+    for (const auto& [name, code] : code_columns) {
+        SCOPED_TRACE(name);
+        xl::Worksheet& sheet = book->sheets()[name];
+        for (int c = 1; c <= 9; ++c) EXPECT_EQ(sheet.cells(5000, c).number_format() == "@", c == code) << c;
+    }
+    // On disk too, for the rows still to be pasted.
+    book->save_as(home / "sheets.xlsx");
+    xl::Application reader;
+    xl::Workbook& saved = reader.workbooks().open(home / "sheets.xlsx");
+    EXPECT_EQ(saved.sheets()["凭证表"].cells(70000, 5).number_format(), "@");
+    EXPECT_NE(saved.sheets()["凭证表"].cells(70000, 7).number_format(), "@");
+}
+
 TEST_F(InputSheets, RerunningAFixedBuilderRewritesRowOneAndKeepsTheData) {
     lay_out("科目表样7列", {{T("旧表头")}, {T("1001"), T("库存现金")}});
     createsheet(app).CreateSevenColumn();

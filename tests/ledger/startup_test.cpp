@@ -69,7 +69,9 @@ TEST_F(LedgerStartUp, StartedDuringAnImportShowsTheBooksAsTheyWere) {
             accounts.at(r, 3) = xl::Value::of_text("借");
             for (int c = 4; c <= 7; ++c) accounts.at(r, c) = xl::Value::of_number(r);
         }
-        for (int c = 1; c <= 9; ++c) lines.at(1, c) = xl::Value::of_text(c == 7 ? "5" : "新");
+        // A line dated, with a debit and a credit, and 新 in every text.
+        for (int c = 1; c <= 9; ++c)
+            lines.at(1, c) = xl::Value::of_text(c == 1 ? "2023-3-5" : c == 7 ? "5" : c == 8 ? "0" : "新");
         book.sheets().item(1).set_name("科目表样7列");
         book.sheets().item(1).cells(2, 1).set_values(accounts);
         xl::Worksheet& vouchers = book.sheets().add();

@@ -64,7 +64,7 @@ protected:
     }
 
     engine::ExecSQLFn exec() {
-        return [this](std::string_view statement) { worker->ExecSQL(statement); };
+        return [this](std::string_view statement) { worker->ExecSQLShowingError(statement); };
     }
     void rebuild() { engine::RebuildMapping(worker->Connection(), project, exec()); }
 

@@ -15,6 +15,7 @@
 #include "sample_books.h"
 #include "template_sets.h"
 #include "text/text.h"
+#include "xl/text_measure.h"
 #include "xl/xl.h"
 
 namespace {
@@ -153,6 +154,28 @@ TEST(TemplateSet, EverySheetFollowsTheFillerConventions) {
             ++checked;
         }
     EXPECT_GE(checked, 36);
+}
+
+// The voucher sheets show a long account name (seventeen characters, as a
+// customer's under its account) whole in their 科目名称 column.
+TEST(TemplateSet, VoucherSheetsShowALongAccountNameWhole) {
+    const std::string long_name = "应收账款新程商贸有限公司华东分公司";
+    xl::Application app;
+    for (const auto& set : sets()) {
+        const auto& p = set.papers.front();
+        xl::Workbook& book = app.workbooks().open(set.folder / p.name);
+        for (const char* name : {"检查情况表", "截止测试"}) {
+            SCOPED_TRACE(p.name + " / " + name);
+            xl::Worksheet& sheet = book.sheets().item(name);
+            const int h = find_header_row(sheet);
+            const auto words = keywords(sheet, h);
+            const int column = int(std::find(words.begin(), words.end(), "科目名称") - words.begin()) + 1;
+            ASSERT_LE(column, int(words.size()));
+            const double size = sheet.cells(h + 1, column).font().size;
+            EXPECT_GE(sheet.columns(column).column_width(), xl::fit_column_width(long_name, size));
+        }
+        book.close();
+    }
 }
 
 TEST(TemplateSet, MappingNamesOnlyPapersThatExist) {
