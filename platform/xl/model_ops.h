@@ -40,6 +40,29 @@ void shift_sheet(Worksheet& sheet, Shift::Axis axis, int at, int count);
 // block's columns (rows) move, with the merges and references into them.
 void shift_block(Worksheet& sheet, const RangeRef& block, Shift::Axis axis, int count);
 
+// Typed input into many cells, row after row, each field read as
+// Range::set_value(std::string_view) reads it (a formula, a number with the
+// format it asks for, text in a cell formatted as text). finish drops the
+// cells left empty and marks the block changed, once for all its rows.
+class TypedRows {
+public:
+    explicit TypedRows(Worksheet& sheet);
+    // The fields into row `row`, one per cell from `column` on.
+    void type(int row, int column, const std::vector<std::string_view>& fields);
+    void finish(const RangeRef& block);
+
+private:
+    // The style with that number format, found once per style and format.
+    std::uint32_t formatted(std::uint32_t style, std::string_view format);
+    struct Formatted {
+        std::uint32_t style;
+        std::string format;
+        std::uint32_t formatted;
+    };
+    Worksheet& sheet_;
+    std::vector<Formatted> formats_;
+};
+
 // A stored cell as a value (a number under a date format reads as a date),
 // and the same with its text a view into the workbook's strings.
 Value cell_value(const BookData& book, const Cell* cell);

@@ -39,6 +39,17 @@ Input parse_input(std::string_view typed) {
     return {Value::of_text(std::string(typed)), {}};
 }
 
+// What typing input into a cell of that style stores; nullopt for a
+// formula. A cell formatted as text keeps the input as text, and a date
+// typed into a cell already formatted as a date keeps that format.
+std::optional<Input> typed_value(std::string_view input, const StyleTable& styles, std::uint32_t style) {
+    if (input.size() > 1 && input.front() == '=') return std::nullopt;
+    if (styles.style(style).number_format == "@") return Input{Value::of_text(std::string(input)), {}};
+    auto parsed = parse_input(input);
+    if (parsed.value.kind == ValueKind::date && styles.is_date(style)) parsed.format = {};
+    return parsed;
+}
+
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // Case-insensitive (ASCII) search, as the program's default find does.
@@ -172,6 +183,16 @@ namespace {
 BookData& book_of(const Range& r) { return r.worksheet().workbook().data(); }
 SheetData& sheet_of(const Range& r) { return r.worksheet().data(); }
 
+// A range without its "$" flags.
+RangeRef plain(RangeRef ref) {
+    ref.first.row_absolute = ref.first.column_absolute = ref.last.row_absolute = ref.last.column_absolute = false;
+    return ref;
+}
+
+bool holds(const RangeRef& block, int row, int column) {
+    return row >= block.first.row && row <= block.last.row && column >= block.first.column && column <= block.last.column;
+}
+
 // The part of a range that can hold stored cells: whole rows and columns end
 // at the last stored row and column.
 RangeRef bounded(const Range& r) {
@@ -300,14 +321,10 @@ Value Range::value() const {
 }
 
 void Range::set_value(std::string_view input) const {
-    if (input.size() > 1 && input.front() == '=') return set_formula(input);
-    if (number_format() == "@") return set_value(Value::of_text(std::string(input)));
-    const auto parsed = parse_input(input);
-    // A date typed into a cell already formatted as a date keeps that format.
-    const bool keeps_format = parsed.value.kind == ValueKind::date &&
-                              book_of(*this).styles.is_date(style_at(sheet_of(*this), row(), column()));
-    set_value(parsed.value);
-    if (!parsed.format.empty() && !keeps_format) set_number_format(parsed.format);
+    const auto typed = typed_value(input, book_of(*this).styles, style_at(sheet_of(*this), row(), column()));
+    if (!typed) return set_formula(input);
+    set_value(typed->value);
+    if (!typed->format.empty()) set_number_format(typed->format);
 }
 
 void Range::set_value(const Value& value) const {
@@ -393,6 +410,55 @@ void Range::set_values(const Block& block) const {
                                         std::min(max_columns, ref_.first.column + block.columns() - 1)));
     else
         touch(sheet_->workbook());
+}
+
+TypedRows::TypedRows(Worksheet& sheet) : sheet_(sheet) {}
+
+void TypedRows::type(int row, int column, const std::vector<std::string_view>& fields) {
+    auto& book = sheet_.workbook().data();
+    auto& sheet = sheet_.data();
+    auto* existing = sheet.find_row(row);
+    // A row without cells (rows pasted below the data) gets its cells in
+    // column order, without looking each one up.
+    RowData* fresh = !existing || existing->cells.empty() ? &sheet.row_at(row) : nullptr;
+    if (fresh) fresh->cells.reserve(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int c = column + int(i);
+        if (c > max_columns) break;
+        const std::uint32_t style = fresh ? style_around(sheet, fresh, c) : style_at(sheet, row, c);
+        auto typed = typed_value(fields[i], book.styles, style);
+        if (!typed) {
+            Range(sheet_, cell_range(row, c)).set_formula(fields[i]);
+            continue;
+        }
+        if (typed->value.empty() && (fresh || !sheet.find(row, c))) continue;
+        Cell* cell;
+        if (fresh) {
+            cell = &fresh->cells.emplace_back();
+            cell->column = c;
+            cell->style = style;
+        } else {
+            cell = &cell_at(sheet, row, c);
+        }
+        store_value(book, *cell, typed->value);
+        if (!typed->format.empty()) cell->style = formatted(cell->style, typed->format);
+    }
+    if (fresh && fresh->plain()) prune_rows(sheet, row, row);
+}
+
+std::uint32_t TypedRows::formatted(std::uint32_t style, std::string_view format) {
+    for (const auto& known : formats_)
+        if (known.style == style && known.format == format) return known.formatted;
+    auto& styles = sheet_.workbook().data().styles;
+    auto changed = styles.style(style);
+    changed.number_format = std::string(format);
+    formats_.push_back({style, std::string(format), styles.intern(changed, style)});
+    return formats_.back().formatted;
+}
+
+void TypedRows::finish(const RangeRef& block) {
+    prune_rows(sheet_.data(), block);
+    touch_cells(sheet_, block);
 }
 
 std::string Range::formula() const { return cell_formula_text(book_of(*this), sheet_of(*this).find(row(), column())); }
@@ -712,9 +778,8 @@ void Range::merge() const {
             cell.formula = 0;
         }
     });
-    RangeRef merge = ref_;
+    RangeRef merge = plain(ref_);
     merge.kind = RangeRef::Kind::cells;
-    merge.first.row_absolute = merge.first.column_absolute = merge.last.row_absolute = merge.last.column_absolute = false;
     sheet.merges.push_back(merge);
     prune_rows(sheet, ref_);
     touch_cells(*sheet_, ref_);
@@ -731,6 +796,27 @@ Range Range::merge_area() const {
     for (auto& m : sheet_of(*this).merges)
         if (overlaps(m, cell_range(row(), column()))) return Range(*sheet_, m);
     return Range(*sheet_, cell_range(row(), column()));
+}
+
+Range Range::end(Direction direction) const {
+    const auto& sheet = sheet_of(*this);
+    const bool vertical = direction == Direction::up || direction == Direction::down;
+    const int step = direction == Direction::down || direction == Direction::right ? 1 : -1;
+    const int edge = step < 0 ? 1 : vertical ? max_rows : max_columns;
+    int r = row(), c = column();
+    int& at = vertical ? r : c;
+    auto filled_next = [&] {
+        const Cell* cell = vertical ? sheet.find(r + step, c) : sheet.find(r, c + step);
+        return cell && (cell->kind != CellKind::empty || cell->formula);
+    };
+    const Cell* here = sheet.find(r, c);
+    if (here && (here->kind != CellKind::empty || here->formula) && at != edge && filled_next()) {
+        while (at != edge && filled_next()) at += step;
+    } else {
+        while (at != edge && !filled_next()) at += step;
+        if (at != edge) at += step;
+    }
+    return sheet_->cells(r, c);
 }
 
 // --- copy, find, replace ------------------------------------------------------------------
@@ -896,10 +982,23 @@ std::optional<Range> Range::find(std::string_view what, LookAt look_at, bool mat
 
 void Range::select() const {
     sheet_->activate();
+    sheet_->data().selection = plain(ref_);
     sheet_->data().active_cell = CellRef{ref_.first.row, ref_.first.column};
     sheet_->workbook().application().changed();
 }
 
-void Range::activate() const { select(); }
+void Range::activate() const {
+    auto& data = sheet_of(*this);
+    if (!holds(data.selection, row(), column())) return cells(1, 1).select();
+    sheet_->activate();
+    data.active_cell = CellRef{row(), column()};
+    sheet_->workbook().application().changed();
+}
+
+Range Worksheet::selection() {
+    const auto& active = data_->active_cell;
+    if (!holds(data_->selection, active.row, active.column)) return cells(active.row, active.column);
+    return Range(*this, data_->selection);
+}
 
 }  // namespace xl
