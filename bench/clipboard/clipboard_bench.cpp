@@ -1,8 +1,10 @@
 // The clipboard on the 1,000,000 voucher lines of the demonstration ledger
 // (9 columns, as the voucher sheet lays them out): opening them from .xlsx,
-// copying them (the tab-separated text and the HTML other programs take),
-// pasting that text into a new workbook as typed input, and the memory the
-// undo history holds meanwhile, beside the size of the text pasted.
+// copying them (the tab-separated text a copy puts on the clipboard; the
+// HTML, which the host writes only when another program asks for it, is
+// timed apart), pasting that text into a new workbook as typed input, and
+// the memory the undo history holds meanwhile, beside the size of the text
+// pasted.
 //
 //   clipboard_bench [BOOKS_DIR] [RUNS]   (defaults: a temporary folder, 3)
 //
@@ -113,12 +115,12 @@ int main(int argc, char** argv) {
             best.undo = std::min(best.undo, run.undo);
             best.undo_bytes = std::max(best.undo_bytes, run.undo_bytes);
         }
-        const double copy = best.copy_text + best.copy_html;
+        const double copy = best.copy_text;
         std::printf("%s: %lld voucher lines x 9 columns, %.0f MB of text; best of %d runs\n", book.c_str(), voucher_lines,
                     best.text_bytes / 1e6, runs);
         std::printf("open  %6.2f s   from .xlsx\n", best.open);
-        std::printf("copy  %6.2f s   text %.2f s + HTML %.2f s   (%.2fx the open; goal <= 1x)\n", copy, best.copy_text,
-                    best.copy_html, copy / best.open);
+        std::printf("copy  %6.2f s   the text   (%.2fx the open; goal <= 1x)\n", copy, copy / best.open);
+        std::printf("html  %6.2f s   when another program asks for it\n", best.copy_html);
         std::printf("paste %6.2f s   as typed input into a new workbook   (%.2fx the open; goal <= 1.5x)\n", best.paste,
                     best.paste / best.open);
         std::printf("undo  %6.2f s   of that paste\n", best.undo);

@@ -1,6 +1,7 @@
 #include "xl/clipboard.h"
 
 #include "xl/model_ops.h"
+#include "xl/number_format.h"
 #include "xl/undo.h"
 
 #include "text/text.h"
@@ -9,6 +10,7 @@
 #include <deque>
 #include <future>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace xl {
@@ -192,7 +194,7 @@ void for_positions(const Range& block, const RangeRef& extent, C cell, E end_row
 // most of the work, so a big block's bands are written by threads of their
 // own. The bands' texts joined in order.
 template <typename Write>
-std::string written_in_bands(const RangeRef& extent, Write write) {
+std::string written_in_bands(const RangeRef& extent, Write write, std::string_view head = {}, std::string_view tail = {}) {
     const int bands = extent.rows() < rows_per_band * 2
                           ? 1
                           : std::clamp<int>(int(std::thread::hardware_concurrency()), 1, max_bands);
@@ -209,24 +211,58 @@ std::string written_in_bands(const RangeRef& extent, Write write) {
         }));
     }
     std::vector<std::string> texts;
-    std::size_t size = 0;
+    std::size_t size = head.size() + tail.size();
     for (auto& band : pending) size += texts.emplace_back(band.get()).size();
     std::string out;
     out.reserve(size);
+    out += head;
     for (const auto& text : texts) out += text;
+    out += tail;
     return out;
 }
+
+// The text a cell shows. A text whose format shows it as it stands (General,
+// "@") is read in place: a big block holds millions of them.
+class ShownText {
+public:
+    explicit ShownText(const BookData& book) : book_(book) {}
+
+    template <typename Append>
+    void append(const Cell& cell, Append append) {
+        if (cell.kind == CellKind::text && as_it_stands(cell.style)) return append(book_.strings.at(cell.text));
+        append(cell_text(book_, &cell));
+    }
+
+private:
+    bool as_it_stands(std::uint32_t style) {
+        auto [known, fresh] = as_it_stands_.try_emplace(style, false);
+        if (fresh) {
+            constexpr std::string_view probe = "\x01";
+            try {
+                known->second = display_text(probe, book_.styles.style(style).number_format) == probe;
+            } catch (const Error&) {
+            }
+        }
+        return known->second;
+    }
+
+    const BookData& book_;
+    std::unordered_map<std::uint32_t, bool> as_it_stands_;
+};
 
 // Reads tab-separated rows as spreadsheet programs write them: a field
 // that starts with a double quote runs to the closing quote (doubled
 // quotes inside stand for one), over tabs and line breaks.
 class TextRows {
 public:
-    explicit TextRows(std::string_view text) : rest_(text) {
+    explicit TextRows(std::string_view text) : begin_(text.data()), rest_(text) {
         if (rest_.ends_with('\n')) rest_.remove_suffix(1);
         if (rest_.ends_with('\r')) rest_.remove_suffix(1);
         done_ = text.empty();
     }
+
+    // Where the next row starts in the text.
+    std::size_t offset() const { return std::size_t(rest_.data() - begin_); }
 
     // The next row's fields; false after the last row.
     bool next(std::vector<std::string_view>& fields) {
@@ -278,6 +314,7 @@ private:
         return field;
     }
 
+    const char* begin_;
     std::string_view rest_;
     bool done_ = false;
     std::deque<std::string> unquoted_;  // fields read out of quotes; a deque keeps them in place
@@ -334,11 +371,12 @@ std::string block_text(const Range& block) {
     const auto& book = block.worksheet().workbook().data();
     return written_in_bands(extent, [&](std::string& out, const RangeRef& band) {
         out.reserve(std::size_t(band.rows()) * std::size_t(band.columns()) * text_bytes_per_cell);
+        ShownText shown(book);
         for_positions(
             block, band,
             [&](int, int column, const Cell* cell) {
                 if (column > band.first.column) out += '\t';
-                if (cell) append_field(out, cell_text(book, cell));
+                if (cell) shown.append(*cell, [&](std::string_view text) { append_field(out, text); });
             },
             [&](int) { out += '\n'; });
     });
@@ -348,44 +386,81 @@ std::string block_html(const Range& block) {
     const RangeRef extent = stored_extent(block);
     calculate(block.worksheet(), extent);
     const auto& book = block.worksheet().workbook().data();
-    return "<html><head><meta charset=\"utf-8\"></head><body><table>\n" +
-           written_in_bands(extent,
-                            [&](std::string& out, const RangeRef& band) {
-                                out.reserve(std::size_t(band.rows()) * std::size_t(band.columns()) * html_bytes_per_cell);
-                                out += "<tr>";
-                                for_positions(
-                                    block, band,
-                                    [&](int, int, const Cell* cell) {
-                                        const bool is_text = cell && cell->kind == CellKind::text;
-                                        out += is_text ? "<td style=\"mso-number-format:'\\@'\">" : "<td>";
-                                        if (cell) append_html(out, cell_text(book, cell));
-                                        out += "</td>";
-                                    },
-                                    [&](int row) { out += row < band.last.row ? "</tr>\n<tr>" : "</tr>\n"; });
-                            }) +
-           "</table></body></html>\n";
+    return written_in_bands(
+        extent,
+        [&](std::string& out, const RangeRef& band) {
+            out.reserve(std::size_t(band.rows()) * std::size_t(band.columns()) * html_bytes_per_cell);
+            ShownText shown(book);
+            out += "<tr>";
+            for_positions(
+                block, band,
+                [&](int, int, const Cell* cell) {
+                    const bool is_text = cell && cell->kind == CellKind::text;
+                    out += is_text ? "<td style=\"mso-number-format:'\\@'\">" : "<td>";
+                    if (cell) shown.append(*cell, [&](std::string_view text) { append_html(out, text); });
+                    out += "</td>";
+                },
+                [&](int row) { out += row < band.last.row ? "</tr>\n<tr>" : "</tr>\n"; });
+        },
+        "<html><head><meta charset=\"utf-8\"></head><body><table>\n", "</table></body></html>\n");
 }
 
 Range paste_text(const Range& destination, std::string_view text, UndoHistory& undo) {
+    Worksheet& sheet = destination.worksheet();
     const int first_row = destination.row(), first_column = destination.column();
+    // Rows below the sheet's last one are typed by threads, band by band.
+    const int fresh_row = std::max(first_row, sheet.data().last_row() + 1);
+    struct Band {
+        std::size_t offset;
+        int first_row;
+    };
+    std::vector<Band> bands;
     int rows = 0;
     std::size_t columns = 0;
     std::vector<std::string_view> fields;
-    for (TextRows reader(text); reader.next(fields);) {
-        ++rows;
+    for (TextRows reader(text);; ++rows) {
+        const int row = first_row + rows;
+        if (rows % rows_per_band == 0 || row == fresh_row) bands.push_back({reader.offset(), row});
+        if (!reader.next(fields)) break;
         columns = std::max(columns, fields.size());
     }
     if (rows == 0) return destination.cells(1, 1);
     const RangeRef block = cell_range(first_row, first_column, std::min(max_rows, first_row + rows - 1),
                                       std::min(max_columns, first_column + int(columns) - 1));
     undoable(undo, [&](UndoStep& step) {
-        step.keep(destination.worksheet(), block);
-        TypedRows typist(destination.worksheet());
-        int row = first_row;
-        for (TextRows reader(text); row <= block.last.row && reader.next(fields); ++row) typist.type(row, first_column, fields);
+        step.keep(sheet, block);
+        TypedRows typist(sheet, first_column, block.columns());
+        std::deque<std::future<TypedRows::Prepared>> pending;
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            const std::size_t end = b + 1 < bands.size() ? bands[b + 1].offset : text.size();
+            const std::string_view band = text.substr(bands[b].offset, end - bands[b].offset);
+            const int row = bands[b].first_row;
+            if (row > block.last.row) break;
+            if (row < fresh_row) {
+                int r = row;
+                for (TextRows reader(band); r <= block.last.row && reader.next(fields); ++r) typist.type(r, fields);
+                continue;
+            }
+            if (pending.size() >= max_bands) {
+                auto prepared = pending.front().get();
+                pending.pop_front();
+                typist.store(prepared);
+            }
+            pending.push_back(std::async(std::launch::async, [&typist, band, row, last = block.last.row] {
+                TypedRows::Prepared prepared;
+                std::vector<std::string_view> line;
+                int r = row;
+                for (TextRows reader(band); r <= last && reader.next(line); ++r) typist.prepare(prepared, r, line);
+                return prepared;
+            }));
+        }
+        for (; !pending.empty(); pending.pop_front()) {
+            auto prepared = pending.front().get();
+            typist.store(prepared);
+        }
         typist.finish(block);
     });
-    return Range(destination.worksheet(), block);
+    return Range(sheet, block);
 }
 
 }  // namespace xl

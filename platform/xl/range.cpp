@@ -39,15 +39,19 @@ Input parse_input(std::string_view typed) {
     return {Value::of_text(std::string(typed)), {}};
 }
 
-// What typing input into a cell of that style stores; nullopt for a
-// formula. A cell formatted as text keeps the input as text, and a date
-// typed into a cell already formatted as a date keeps that format.
-std::optional<Input> typed_value(std::string_view input, const StyleTable& styles, std::uint32_t style) {
+// What typing input into a cell stores; nullopt for a formula. A cell
+// formatted as text keeps the input as text, and a date typed into a cell
+// already formatted as a date keeps that format.
+std::optional<Input> typed_value(std::string_view input, bool text_format, bool date_format) {
     if (input.size() > 1 && input.front() == '=') return std::nullopt;
-    if (styles.style(style).number_format == "@") return Input{Value::of_text(std::string(input)), {}};
+    if (text_format) return Input{Value::of_text(std::string(input)), {}};
     auto parsed = parse_input(input);
-    if (parsed.value.kind == ValueKind::date && styles.is_date(style)) parsed.format = {};
+    if (parsed.value.kind == ValueKind::date && date_format) parsed.format = {};
     return parsed;
+}
+
+std::optional<Input> typed_value(std::string_view input, const StyleTable& styles, std::uint32_t style) {
+    return typed_value(input, styles.style(style).number_format == "@", styles.is_date(style));
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -121,7 +125,7 @@ ValueView cell_view(const BookData& book, const Cell* cell) {
 
 Value cell_value(const BookData& book, const Cell* cell) { return cell_view(book, cell).value(); }
 
-void store_value(BookData& book, Cell& cell, const Value& value) {
+void store_value_but_text(Cell& cell, const Value& value) {
     cell.formula = 0;
     cell.number = value.number;
     switch (value.kind) {
@@ -129,15 +133,14 @@ void store_value(BookData& book, Cell& cell, const Value& value) {
     case ValueKind::number:
     case ValueKind::date: cell.kind = CellKind::number; break;
     case ValueKind::boolean: cell.kind = CellKind::boolean; break;
-    case ValueKind::text:
-        cell.kind = CellKind::text;
-        cell.text = book.strings.add(value.text);
-        break;
-    case ValueKind::error:
-        cell.kind = CellKind::error;
-        cell.text = book.strings.add(value.text);
-        break;
+    case ValueKind::text: cell.kind = CellKind::text; break;
+    case ValueKind::error: cell.kind = CellKind::error; break;
     }
+}
+
+void store_value(BookData& book, Cell& cell, const Value& value) {
+    store_value_but_text(cell, value);
+    if (value.kind == ValueKind::text || value.kind == ValueKind::error) cell.text = book.strings.add(value.text);
 }
 
 std::string cell_formula_text(const BookData& book, const Cell* cell) {
@@ -182,16 +185,6 @@ namespace {
 
 BookData& book_of(const Range& r) { return r.worksheet().workbook().data(); }
 SheetData& sheet_of(const Range& r) { return r.worksheet().data(); }
-
-// A range without its "$" flags.
-RangeRef plain(RangeRef ref) {
-    ref.first.row_absolute = ref.first.column_absolute = ref.last.row_absolute = ref.last.column_absolute = false;
-    return ref;
-}
-
-bool holds(const RangeRef& block, int row, int column) {
-    return row >= block.first.row && row <= block.last.row && column >= block.first.column && column <= block.last.column;
-}
 
 // The part of a range that can hold stored cells: whole rows and columns end
 // at the last stored row and column.
@@ -412,38 +405,66 @@ void Range::set_values(const Block& block) const {
         touch(sheet_->workbook());
 }
 
-TypedRows::TypedRows(Worksheet& sheet) : sheet_(sheet) {}
+TypedRows::TypedRows(Worksheet& sheet, int column, int columns) : sheet_(sheet), column_(column) {
+    const auto& styles = sheet.workbook().data().styles;
+    for (int c = column; c < column + columns && c <= max_columns; ++c) {
+        const std::uint32_t style = style_around(sheet.data(), nullptr, c);
+        columns_.push_back({style, styles.style(style).number_format == "@", styles.is_date(style)});
+    }
+}
 
-void TypedRows::type(int row, int column, const std::vector<std::string_view>& fields) {
+void TypedRows::type(int row, const std::vector<std::string_view>& fields) {
     auto& book = sheet_.workbook().data();
     auto& sheet = sheet_.data();
-    auto* existing = sheet.find_row(row);
-    // A row without cells (rows pasted below the data) gets its cells in
-    // column order, without looking each one up.
-    RowData* fresh = !existing || existing->cells.empty() ? &sheet.row_at(row) : nullptr;
-    if (fresh) fresh->cells.reserve(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const int c = column + int(i);
-        if (c > max_columns) break;
-        const std::uint32_t style = fresh ? style_around(sheet, fresh, c) : style_at(sheet, row, c);
-        auto typed = typed_value(fields[i], book.styles, style);
+    for (std::size_t i = 0; i < fields.size() && i < columns_.size(); ++i) {
+        const int c = column_ + int(i);
+        auto typed = typed_value(fields[i], book.styles, style_at(sheet, row, c));
         if (!typed) {
             Range(sheet_, cell_range(row, c)).set_formula(fields[i]);
             continue;
         }
-        if (typed->value.empty() && (fresh || !sheet.find(row, c))) continue;
-        Cell* cell;
-        if (fresh) {
-            cell = &fresh->cells.emplace_back();
-            cell->column = c;
-            cell->style = style;
-        } else {
-            cell = &cell_at(sheet, row, c);
-        }
-        store_value(book, *cell, typed->value);
-        if (!typed->format.empty()) cell->style = formatted(cell->style, typed->format);
+        if (typed->value.empty() && !sheet.find(row, c)) continue;
+        Cell& cell = cell_at(sheet, row, c);
+        store_value(book, cell, typed->value);
+        if (!typed->format.empty()) cell.style = formatted(cell.style, typed->format);
     }
-    if (fresh && fresh->plain()) prune_rows(sheet, row, row);
+}
+
+void TypedRows::prepare(Prepared& into, int row, const std::vector<std::string_view>& fields) const {
+    const std::size_t r = into.rows.size();
+    RowData& data = into.rows.emplace_back();
+    data.index = row;
+    data.cells.reserve(std::min(fields.size(), columns_.size()));
+    for (std::size_t i = 0; i < fields.size() && i < columns_.size(); ++i) {
+        const ColumnStyle& column = columns_[i];
+        auto typed = typed_value(fields[i], column.text, column.date);
+        if (!typed) {
+            into.formulas.push_back({CellRef{row, column_ + int(i)}, std::string(fields[i])});
+            continue;
+        }
+        if (typed->value.empty()) continue;
+        Cell& cell = data.cells.emplace_back();
+        cell.column = column_ + int(i);
+        cell.style = column.style;
+        store_value_but_text(cell, typed->value);
+        const std::size_t at = data.cells.size() - 1;
+        if (cell.kind == CellKind::text || cell.kind == CellKind::error)
+            into.texts.push_back({r, at, std::move(typed->value.text)});
+        if (!typed->format.empty()) into.formats.push_back({r, at, std::string(typed->format)});
+    }
+}
+
+void TypedRows::store(Prepared& prepared) {
+    auto& book = sheet_.workbook().data();
+    for (auto& text : prepared.texts) prepared.rows[text.row].cells[text.cell].text = book.strings.add(text.text);
+    for (auto& format : prepared.formats) {
+        Cell& cell = prepared.rows[format.row].cells[format.cell];
+        cell.style = formatted(cell.style, format.text);
+    }
+    auto& rows = sheet_.data().rows;
+    for (auto& row : prepared.rows)
+        if (!row.cells.empty()) rows.push_back(std::move(row));
+    for (auto& [at, formula] : prepared.formulas) Range(sheet_, cell_range(at.row, at.column)).set_formula(formula);
 }
 
 std::uint32_t TypedRows::formatted(std::uint32_t style, std::string_view format) {
@@ -778,8 +799,9 @@ void Range::merge() const {
             cell.formula = 0;
         }
     });
-    RangeRef merge = plain(ref_);
+    RangeRef merge = ref_;
     merge.kind = RangeRef::Kind::cells;
+    merge.first.row_absolute = merge.first.column_absolute = merge.last.row_absolute = merge.last.column_absolute = false;
     sheet.merges.push_back(merge);
     prune_rows(sheet, ref_);
     touch_cells(*sheet_, ref_);
@@ -796,27 +818,6 @@ Range Range::merge_area() const {
     for (auto& m : sheet_of(*this).merges)
         if (overlaps(m, cell_range(row(), column()))) return Range(*sheet_, m);
     return Range(*sheet_, cell_range(row(), column()));
-}
-
-Range Range::end(Direction direction) const {
-    const auto& sheet = sheet_of(*this);
-    const bool vertical = direction == Direction::up || direction == Direction::down;
-    const int step = direction == Direction::down || direction == Direction::right ? 1 : -1;
-    const int edge = step < 0 ? 1 : vertical ? max_rows : max_columns;
-    int r = row(), c = column();
-    int& at = vertical ? r : c;
-    auto filled_next = [&] {
-        const Cell* cell = vertical ? sheet.find(r + step, c) : sheet.find(r, c + step);
-        return cell && (cell->kind != CellKind::empty || cell->formula);
-    };
-    const Cell* here = sheet.find(r, c);
-    if (here && (here->kind != CellKind::empty || here->formula) && at != edge && filled_next()) {
-        while (at != edge && filled_next()) at += step;
-    } else {
-        while (at != edge && !filled_next()) at += step;
-        if (at != edge) at += step;
-    }
-    return sheet_->cells(r, c);
 }
 
 // --- copy, find, replace ------------------------------------------------------------------
@@ -978,27 +979,6 @@ std::optional<Range> Range::find(std::string_view what, LookAt look_at, bool mat
         if (hit) found = sheet_->cells(row.index, cell.column);
     });
     return found;
-}
-
-void Range::select() const {
-    sheet_->activate();
-    sheet_->data().selection = plain(ref_);
-    sheet_->data().active_cell = CellRef{ref_.first.row, ref_.first.column};
-    sheet_->workbook().application().changed();
-}
-
-void Range::activate() const {
-    auto& data = sheet_of(*this);
-    if (!holds(data.selection, row(), column())) return cells(1, 1).select();
-    sheet_->activate();
-    data.active_cell = CellRef{row(), column()};
-    sheet_->workbook().application().changed();
-}
-
-Range Worksheet::selection() {
-    const auto& active = data_->active_cell;
-    if (!holds(data_->selection, active.row, active.column)) return cells(active.row, active.column);
-    return Range(*this, data_->selection);
 }
 
 }  // namespace xl

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -158,9 +160,10 @@ TEST_F(Clipboard, PastedTextIsReadAsTypedInput) {
     const xl::Range block = xl::paste_text(sheet.range("A2"),
                                            "1122.0010\t1,234.56\t\t2024-01-15\n"
                                            "001\t(500)\t=B2*2\t\"多\t行\n文本\"\r\n"
-                                           "\"说\"\"明\"\n",
+                                           "\"说\"\"明\"\n"
+                                           "0088\t2024年1月15日\n",
                                            undo);
-    EXPECT_EQ(block.address(), "$A$2:$D$4");
+    EXPECT_EQ(block.address(), "$A$2:$D$5");
     EXPECT_EQ(sheet.range("A2").value(), xl::Value::of_text("1122.0010"));
     EXPECT_EQ(sheet.range("A3").value(), xl::Value::of_text("001"));
     EXPECT_EQ(sheet.range("B2").value(), xl::Value::of_number(1234.56));
@@ -172,9 +175,37 @@ TEST_F(Clipboard, PastedTextIsReadAsTypedInput) {
     EXPECT_EQ(sheet.range("D2").value().kind, xl::ValueKind::date);
     EXPECT_EQ(sheet.range("D3").value(), xl::Value::of_text("多\t行\n文本"));
     EXPECT_EQ(sheet.range("A4").value(), xl::Value::of_text("说\"明"));
+    // Below the sheet's cells as among them.
+    EXPECT_EQ(sheet.range("A5").value(), xl::Value::of_text("0088"));
+    EXPECT_EQ(sheet.range("B5").value(), sheet.range("D2").value());
+    EXPECT_EQ(sheet.range("B5").text(), "2024年1月15日");
 
     ASSERT_TRUE(undo.undo());
-    EXPECT_EQ(formulas(sheet, "A2:D4"), (std::vector<std::string>{"", "", "", "", "", "", "旧值", "", "", "", "", ""}));
+    EXPECT_EQ(formulas(sheet, "A2:D5"),
+              (std::vector<std::string>{"", "", "", "", "", "", "旧值", "", "", "", "", "", "", "", "", ""}));
+}
+
+// Many rows land in order, each where it belongs, formulas and values alike.
+TEST_F(Clipboard, ManyPastedRowsLandInOrder) {
+    sheet.range("B1").set_value("表头");
+    std::string text;
+    const int rows = 50000;
+    for (int i = 1; i <= rows; ++i) text += std::to_string(i) + "\t=A" + std::to_string(i) + "*2\t行" + std::to_string(i) + "\n";
+    const xl::Range block = xl::paste_text(sheet.range("A1"), text, undo);
+    EXPECT_EQ(block.address(), "$A$1:$C$50000");
+    for (int i : {1, 2, 19999, 20000, 20001, 40001, rows}) {
+        EXPECT_EQ(sheet.cells(i, 1).value(), xl::Value::of_number(i)) << i;
+        EXPECT_EQ(sheet.cells(i, 2).formula(), "=A" + std::to_string(i) + "*2") << i;
+        EXPECT_EQ(sheet.cells(i, 2).value(), xl::Value::of_number(2.0 * i)) << i;
+        EXPECT_EQ(sheet.cells(i, 3).value(), xl::Value::of_text("行" + std::to_string(i))) << i;
+    }
+    const auto& stored = sheet.data().rows;
+    EXPECT_EQ(stored.size(), std::size_t(rows));
+    EXPECT_TRUE(std::is_sorted(stored.begin(), stored.end(),
+                               [](const xl::RowData& a, const xl::RowData& b) { return a.index < b.index; }));
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(sheet.range("B1").value(), xl::Value::of_text("表头"));
+    EXPECT_EQ(sheet.used_range().address(), "$B$1");
 }
 
 // What other programs take: displayed texts, tab-separated, every row as
