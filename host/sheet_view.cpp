@@ -141,11 +141,17 @@ void SheetView::keyPressEvent(QKeyEvent* event) {
         {QKeySequence::Undo, Command::undo}, {QKeySequence::Redo, Command::redo},
     };
     for (const auto& [key, action] : shortcuts)
-        if (event->matches(key)) return emit command(action);
-    if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) return emit command(Command::redo);
+        if (event->matches(key)) {
+            emit command(action);
+            return;
+        }
+    if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
+        emit command(Command::redo);
+        return;
+    }
     if (event->modifiers() & ~Qt::KeypadModifier) return QTableView::keyPressEvent(event);
     switch (event->key()) {
-    case Qt::Key_Delete: return emit command(Command::clear);
+    case Qt::Key_Delete: emit command(Command::clear); return;
     case Qt::Key_Backspace:
         if (auto* delegate = qobject_cast<CellDelegate*>(itemDelegate())) delegate->start_empty();
         edit(currentIndex(), EditKeyPressed, event);
