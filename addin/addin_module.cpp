@@ -3,10 +3,10 @@
 #include "addin/commands.h"
 #include "addin/ribbon_layout.h"
 #include "com/server.h"
+#include "engine/failure_text.h"
 #include "engine/project_info.h"
 #include "engine/project_registry.h"
 #include "text/text.h"
-#include "ui/failure.h"
 #include "ui/ui.h"
 #include "xl/xl.h"
 
@@ -51,7 +51,7 @@ TAddInModule::TAddInModule(std::filesystem::path folder) : folder_(std::move(fol
             try {
                 (this->*run)();
             } catch (const std::exception& e) {
-                ui::show_failure(e, {.project = engine::curxminfo.xmmc, .file = {}});
+                engine::show_failure(e, {.project = engine::curxminfo.xmmc, .file = {}});
             }
         });
 }
@@ -74,7 +74,7 @@ void TAddInModule::adxCOMAddInModuleAddInStartupComplete() {
     } catch (const std::exception& e) {
         // Commands that need the list say so instead of failing.
         engine::dgsysobj.reset();
-        ui::ShowInfo(std::string(kNoProjectList) + engine::apppath.string() + "\n\r" + ui::failure_text(e));
+        ui::ShowInfo(std::string(kNoProjectList) + engine::apppath.string() + "\n\r" + engine::traced_failure_text(e));
     }
     excel().display_alerts = true;
     if (static_cast<float>(text::str_to_float_def(getexcelversion(), 0)) > kLastMenuVersion) {

@@ -3,8 +3,8 @@
 
 #include "addin/addin_module.h"
 #include "addin/letters_xzh.h"
+#include "engine/failure_text.h"
 #include "text/text.h"
-#include "ui/failure.h"
 #include "ui/ui.h"
 #include "xl/xl.h"
 
@@ -41,7 +41,7 @@ void open_list(xl::Application& excel, const std::filesystem::path& folder, std:
     try {
         excel.workbooks().open(list);
     } catch (const std::exception& e) {
-        ui::ShowInfo(ui::failure_text(e, {.project = {}, .file = list}));
+        ui::ShowInfo(engine::traced_failure_text(e, {.project = {}, .file = list}));
         return;
     }
     ui::ShowInfo(hint);

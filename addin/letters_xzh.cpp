@@ -1,9 +1,9 @@
 #include "addin/letters_xzh.h"
 
 #include "engine/debug_trace.h"
+#include "engine/failure_text.h"
 #include "os/os.h"
 #include "text/text.h"
-#include "ui/failure.h"
 #include "ui/ui.h"
 
 #include <algorithm>
@@ -61,7 +61,8 @@ xzh::xzh(xl::Application& excel, std::string_view list_full_name)
         template_.reset();
         working_.reset();
         output_.reset();
-        ui::ShowInfo(std::string(kNoWord) + "\n\r" + ui::failure_text(e, {.project = {}, .file = template_path_}));
+        ui::ShowInfo(std::string(kNoWord) + "\n\r" +
+                     engine::traced_failure_text(e, {.project = {}, .file = template_path_}));
     }
 }
 

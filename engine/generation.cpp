@@ -1,9 +1,9 @@
 #include "engine/generation.h"
 
 #include "engine/communit.h"
+#include "engine/failure_text.h"
 #include "engine/sheet_helpers.h"
 #include "text/text.h"
-#include "ui/failure.h"
 #include "xl/xl.h"
 
 #include <algorithm>
@@ -155,7 +155,7 @@ bool GenerationRun::Paper(const std::string& name, const std::string& direction,
     } catch (const std::exception& e) {
         written = false;
         communit::ShowInfo(std::string(kSaveFailed) + target.string() + "\n\r" +
-                           ui::failure_text(e, {.project = {}, .file = target}));
+                           traced_failure_text(e, {.project = {}, .file = target}));
     }
     close_unsaved(*book);
     return written;
@@ -189,7 +189,7 @@ xl::Workbook* GenerationRun::OpenTemplate(const std::string& name) {
     try {
         return &excel_.workbooks().open(file);
     } catch (const std::exception& e) {
-        communit::ShowInfo(std::string(kBadTemplate) + ui::failure_text(e, {.project = {}, .file = file}));
+        communit::ShowInfo(std::string(kBadTemplate) + traced_failure_text(e, {.project = {}, .file = file}));
         return nullptr;
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/importer.h"
 
 #include "engine/communit.h"
+#include "engine/failure_text.h"
 #include "engine/input_sheets.h"
 #include "engine/mapping.h"
 #include "engine/project_registry.h"
@@ -9,7 +10,6 @@
 #include "engine/xls_to_mdb.h"
 #include "os/os.h"
 #include "text/text.h"
-#include "ui/failure.h"
 #include "ui/ui.h"
 #include "xl/xl.h"
 
@@ -227,7 +227,7 @@ bool DGImport::Replace(const std::function<bool()>& body) {
         if (done) transaction.commit();
     } catch (const std::exception& e) {
         done = false;
-        failure = std::string("\n\r") + ui::traced_failure_text(e, {.project = project_.xmmc, .file = {}});
+        failure = std::string("\n\r") + traced_failure_text(e, {.project = project_.xmmc, .file = {}});
     }
     importing_ = false;
     if (!done) {

@@ -1,7 +1,7 @@
 #include "engine/jet_table_model.h"
 
+#include "engine/failure_text.h"
 #include "text/text.h"
-#include "ui/failure.h"
 #include "ui/ui.h"
 
 #include <QTableView>
@@ -123,7 +123,7 @@ void JetTableModel::post_row(int row, const Fields& fields) {
     changePersistentIndexList(before, after);
     emit layoutChanged();
     const auto moved = now.find(keys[std::size_t(row)]);
-    if (moved == now.end()) throw jet::Error(std::string(kRowGone), table_name_);
+    if (moved == now.end()) throw jet::Error(os::FailureKind::stated, std::string(kRowGone), table_name_);
     emit dataChanged(index(moved->second, 0), index(moved->second, columnCount() - 1));
 }
 
@@ -179,7 +179,7 @@ bool JetTableModel::setData(const QModelIndex& index, const QVariant& value, int
         post_row(index.row(), {{column.field, stored}});
     } catch (const std::exception& e) {
         // No exception may cross the view's edit.
-        ui::show_failure(e);
+        show_failure(e);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "engine/project_worker.h"
 
 #include "engine/communit.h"
+#include "engine/failure_text.h"
 #include "os/os.h"
 #include "text/text.h"
 #include "ui/ui.h"
@@ -149,7 +150,7 @@ bool DgHandle::WriteTemplate(const fs::path& target) {
         else
             failure = kCopyIncomplete;
     } catch (const std::exception& e) {
-        failure = e.what();
+        failure = traced_failure_text(e, {.project = project_.xmmc, .file = {}});
     }
     communit::OpenAccessDb(connection_, source);
     if (failure.empty()) return true;

@@ -153,7 +153,7 @@ void QueryModel::post(int row, std::string_view field, jet::Value value) {
     update.add("update " + table_ + " set " + fields_[std::size_t(index)].name + "=:value where id=:id");
     update.set_param("value", value);
     update.set_param("id", this->value(row, "id"));
-    if (update.exec_sql() == 0) throw jet::Error(std::string(kRowGone), sql_);
+    if (update.exec_sql() == 0) throw jet::Error(os::FailureKind::stated, std::string(kRowGone), sql_);
     rows_[std::size_t(row)][std::size_t(index)] = std::move(value);
     emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
 }

@@ -1,7 +1,7 @@
 #include "session.h"
 
+#include "engine/failure_text.h"
 #include "os/os.h"
-#include "ui/failure.h"
 #include "ui/ui.h"
 #include "xl/clipboard.h"
 
@@ -64,7 +64,7 @@ void Session::load_addins(const com::Registry& registry) {
             addin->ribbon().on_change([this] { controls_changed(); });
             addins_.push_back(std::move(addin));
         } catch (const std::exception& e) {
-            ui::show_error("无法加载加载项 " + registered.prog_id + "：" + e.what());
+            engine::show_failure(e, {}, "无法加载加载项 " + registered.prog_id + "。");
         }
     }
     controls_changed();
@@ -136,7 +136,7 @@ void Session::guarded(const std::function<void()>& action) {
     try {
         action();
     } catch (const std::exception& e) {
-        ui::show_failure(e);
+        engine::show_failure(e);
     }
 }
 

@@ -1,11 +1,11 @@
 #include "ledger/ledger_window.h"
 
+#include "engine/failure_text.h"
 #include "engine/forms/form_handlers.h"
 #include "engine/project_dialogs.h"
 #include "os/os.h"
 #include "text/text.h"
 #include "ui/design_width.h"
-#include "ui/failure.h"
 #include "ui/ui.h"
 #include "ui_ledger_window.h"
 
@@ -269,7 +269,7 @@ void Tfrmpzh::btn8Click() {
     try {
         marked = dgsysobj->BusyXmid();
     } catch (const std::exception& e) {
-        ui::show_failure(e, {.project = shown.xmmc, .file = {}}, lead);
+        engine::show_failure(e, {.project = shown.xmmc, .file = {}}, lead);
         return;
     }
     dgsysobj->ReopenBusy();
@@ -287,7 +287,7 @@ void Tfrmpzh::btn8Click() {
     } catch (const std::exception& e) {
         engine::curxminfo = shown;
         dgsysobj->RestoreMark(marked);
-        ui::show_failure(e, {.project = chosen.xmmc, .file = {}}, lead);
+        engine::show_failure(e, {.project = chosen.xmmc, .file = {}}, lead);
         return;
     }
     // No database: the user has been told.

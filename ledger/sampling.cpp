@@ -149,8 +149,8 @@ void VoucherSampling::Systematic(std::string_view code, long long step, std::str
     // statement, and like a division by 0 anything else fails here.
     const std::string statement = " update 抽凭表  set 抽凭标志=true WHERE  (RECORDNO MOD :step)=:start";
     const auto start = text::try_str_to_float(start_text);
-    if (step == 0) throw jet::Error("除数为零", statement);
-    if (!start) throw jet::Error("'" + std::string(start_text) + "' 不是有效的数值", statement);
+    if (step == 0) throw jet::Error(os::FailureKind::stated, "除数为零", statement);
+    if (!start) throw jet::Error(os::FailureKind::stated, "'" + std::string(start_text) + "' 不是有效的数值", statement);
     prepare(query_, {statement});
     query_.set_param("step", step);
     query_.set_param("start", *start);

@@ -3,7 +3,8 @@
 // SUMIF and SUMIFS over whole columns and the account's first line by
 // VLOOKUP. Timed: every value read
 // the first time, one amount changed and the summary read again, and the
-// save that writes every value.
+// save that writes every value. Then a table of 2,864 formulas of every
+// kind the evaluator knows, over a small sheet, each worked out once.
 //
 //   calc_bench [ROWS] [CODES]   (defaults 100000 and 500)
 
@@ -19,6 +20,61 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Formulas of every kind, over the sheet 数据 that formula_table fills.
+constexpr const char* table_formulas[] = {
+    "=SUM(数据!B1:B12)*2-1",
+    "=SUMIF(数据!A:A,\"借\",数据!B:B)",
+    "=SUMIFS(数据!B:B,数据!A:A,\"借\",数据!C:C,\"1*\")",
+    "=COUNTIF(数据!H:H,\"\")",
+    "=COUNTIFS(数据!A:A,\"借\",数据!B:B,\">0\")",
+    "=COUNTIF(数据!D1:D12,\"#N/A\")",
+    "=SUMPRODUCT((数据!A1:A12=\"借\")*数据!B1:B12)",
+    "=SUMPRODUCT(--(LEFT(数据!C1:C12,4)=\"1002\"),数据!B1:B12)",
+    "=VLOOKUP(\"1003 其他\",数据!C1:D12,2,FALSE)",
+    "=INDEX(数据!B1:B12,MATCH(7,数据!E1:E12,0))",
+    "=HLOOKUP(\"B\",数据!F1:G2,2,FALSE)",
+    "=IF(数据!B3>50,\"大\",\"小\")&TEXT(数据!B3,\"#,##0.00\")",
+    "=IFERROR(1/数据!G9,0)",
+    "=AND(数据!B1>0,OR(数据!B2<0,NOT(FALSE)))",
+    "=ROUND(数据!B3*1.13,2)+ROUNDUP(数据!B4,-1)-ROUNDDOWN(数据!B5,1)",
+    "=LEFT(数据!C2,4)&MID(数据!C3,6,2)&RIGHT(数据!C4,2)&LEN(数据!C5)",
+    "=TRIM(\"  a  b \")&CONCATENATE(1E+15,\"/\",0.000001)",
+    "=VALUE(\"12.5\")+INT(-2.5)+ABS(-4)",
+    "=YEAR(DATE(2024,2,29))+MONTH(45351)+DAY(60)",
+    "=MAX(数据!B:B)-MIN(数据!B1:B12)+AVERAGE(数据!B1:B12)",
+    "=COUNT(数据!A1:E12)+COUNTA(数据!A:A)",
+    "=SUM(数据!B1:B12 数据!A3:C3)+SUM((数据!B1,数据!B3))+SUM(数据!E1:E2:E4)",
+};
+
+// Every formula of a table of 2,864, worked out the first time.
+double formula_table_seconds() {
+    xl::Application app;
+    auto& book = app.workbooks().add();
+    auto& data = book.sheets()[1];
+    data.set_name("数据");
+    for (int i = 1; i <= 12; ++i) {
+        auto row = std::to_string(i);
+        data.range("A" + row).set_value(i % 3 ? "借" : "贷");
+        data.range("B" + row).set_value(std::to_string(i * 12.5 - 40));
+        data.range("C" + row).set_value(std::to_string(1000 + i) + " 其他");
+        data.range("D" + row).set_formula(i % 4 ? "=B" + row + "*2" : std::string("=#N/A"));
+        data.range("E" + row).set_value(std::to_string(i));
+        if (i % 2) data.range("H" + row).set_value("x");
+    }
+    data.range("F1").set_value("A");
+    data.range("G1").set_value("B");
+    data.range("F2").set_value("1");
+    data.range("G2").set_value("2");
+    auto& table = book.sheets().add_after(data);
+    table.set_name("公式");
+    constexpr int count = 2864;
+    const int kinds = int(std::size(table_formulas));
+    for (int i = 0; i < count; ++i) table.cells(i + 1, 1).set_formula(table_formulas[i % kinds]);
+    auto start = Clock::now();
+    table.range("A1:A" + std::to_string(count)).values();
+    return seconds_since(start);
+}
 
 }  // namespace
 
@@ -68,4 +124,5 @@ int main(int argc, char** argv) {
     std::printf("one amount changed, the summary again: %.2f s\n", again);
     std::printf("save with every value: %.2f s\n", save);
     std::printf("(check %.2f)\n", check);
+    std::printf("a table of 2864 formulas of every kind, each worked out once: %.3f s\n", formula_table_seconds());
 }

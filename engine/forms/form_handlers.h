@@ -3,8 +3,8 @@
 // told in Chinese about the current project (no exception may cross Qt's
 // event dispatch), and the form stays as it is.
 
+#include "engine/failure_text.h"
 #include "engine/project_info.h"
-#include "ui/failure.h"
 
 #include <QObject>
 
@@ -17,7 +17,7 @@ void guarded(Handler&& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        ui::show_failure(e, {.project = curxminfo.xmmc, .file = {}});
+        show_failure(e, {.project = curxminfo.xmmc, .file = {}});
     }
 }
 

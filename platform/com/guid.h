@@ -3,16 +3,24 @@
 // "{01234567-89AB-CDEF-0123-456789ABCDEF}". Parsing is constexpr so that
 // interface ids are compile-time constants and a typo fails the build.
 
+#include "os/failure.h"
+
 #include <array>
 #include <cstdint>
-#include <stdexcept>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace com {
 
-struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// A failure of the add-in contract (a library that does not load, a
+// registry file that cannot be read, a bad GUID). The text is for
+// developers; the file, where there is one, tells the user.
+struct Error : os::Failure {
+    explicit Error(const std::string& message, std::filesystem::path file = {})
+        : Failure(os::FailureKind::other, message, std::move(file)) {}
+    Error(os::FailureKind kind, const std::string& message, std::filesystem::path file)
+        : Failure(kind, message, std::move(file)) {}
 };
 
 struct Guid {

@@ -13,7 +13,7 @@ namespace {
 template <class Fn>
 Fn entry(void* handle, const char* name, const std::filesystem::path& file) {
     void* symbol = dlsym(handle, name);
-    if (!symbol) throw Error(file.string() + " has no entry point " + name);
+    if (!symbol) throw Error(file.string() + " has no entry point " + name, file);
     return reinterpret_cast<Fn>(symbol);
 }
 
@@ -21,7 +21,11 @@ Fn entry(void* handle, const char* name, const std::filesystem::path& file) {
 
 Library::Library(const std::filesystem::path& file) : file_(file) {
     handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) throw Error("cannot load " + file.string() + ": " + dlerror());
+    if (!handle_) {
+        std::error_code ec;
+        throw Error(std::filesystem::exists(file, ec) ? os::FailureKind::other : os::FailureKind::missing,
+                    "cannot load " + file.string() + ": " + dlerror(), file);
+    }
     try {
         get_class_object_ = entry<DllGetClassObjectFn>(handle_, "DllGetClassObject", file);
         can_unload_now_ = entry<DllCanUnloadNowFn>(handle_, "DllCanUnloadNow", file);
@@ -39,17 +43,17 @@ Library::~Library() {
 }
 
 void Library::register_server() {
-    if (register_() != hr_ok) throw Error("DllRegisterServer of " + file_.string() + " failed");
+    if (register_() != hr_ok) throw Error("DllRegisterServer of " + file_.string() + " failed", file_);
 }
 
 void Library::unregister_server() {
-    if (unregister_() != hr_ok) throw Error("DllUnregisterServer of " + file_.string() + " failed");
+    if (unregister_() != hr_ok) throw Error("DllUnregisterServer of " + file_.string() + " failed", file_);
 }
 
 Ptr<IClassFactory> Library::class_factory(const Guid& clsid) {
     void* out = nullptr;
     if (get_class_object_(&clsid, &IClassFactory::iid, &out) != hr_ok || !out)
-        throw Error(file_.string() + " has no class " + clsid.text());
+        throw Error(file_.string() + " has no class " + clsid.text(), file_);
     return Ptr<IClassFactory>::adopt(static_cast<IClassFactory*>(out));
 }
 

@@ -98,7 +98,7 @@ Registry Registry::load(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         if (!std::filesystem::exists(file)) return {};
-        throw Error("cannot read " + file.string());
+        throw Error("cannot read " + file.string(), file);
     }
     std::ostringstream text;
     text << in.rdbuf();
@@ -164,11 +164,12 @@ void Registry::save(const std::filesystem::path& file) const {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << to_text();
         out.close();
-        if (!out) throw Error("cannot write " + temp.string());
+        if (!out) throw Error("cannot write " + temp.string(), file);
     }
     std::error_code ec;
     std::filesystem::rename(temp, file, ec);
-    if (ec) throw Error("cannot replace " + file.string() + ": " + ec.message());
+    if (ec)
+        throw Error(os::writing_failure_kind(ec), "cannot replace " + file.string() + ": " + ec.message(), file);
 }
 
 RegKey* Registry::find(std::string_view path) { return find_key(keys_, path); }

@@ -5,10 +5,11 @@
 // Parts of the package we do not model (headers, footers, media, settings)
 // are written back as they were read.
 
+#include "os/failure.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,14 @@ struct xml_node_struct;
 
 namespace doc {
 
-struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// Like the word processor, the layer words most of its messages for the
+// user, in Chinese: a message on its own is such a text (kind stated). A
+// document that cannot be read or written says the kind instead (damaged,
+// read-only, disk full, ...), and its text is for the trace.
+struct Error : os::Failure {
+    explicit Error(const std::string& message) : Failure(os::FailureKind::stated, message) {}
+    Error(os::FailureKind kind, const std::string& message, std::filesystem::path file = {})
+        : Failure(kind, message, std::move(file)) {}
 };
 
 class Document;

@@ -176,10 +176,10 @@ Document Document::open(const std::filesystem::path& path) {
     try {
         impl->main = impl->package.main_part();
         auto root = impl->main_xml().document_element();
-        if (!root.attribute("xmlns:w")) throw Error("正文不是 Word 文档格式");
+        if (!root.attribute("xmlns:w")) throw Error(os::FailureKind::damaged, "正文不是 Word 文档格式");
         impl->body();
     } catch (const Error& e) {
-        throw Error("文档 " + path.string() + ": " + e.what());
+        throw Error(os::FailureKind::damaged, "文档 " + path.string() + ": " + e.what(), path);
     }
     return Document(std::move(impl));
 }

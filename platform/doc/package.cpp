@@ -25,23 +25,43 @@ std::string libzip_text(zip_error_t* error) {
     return text;
 }
 
+// Why a package does not open, from libzip's error code.
+os::FailureKind open_failure(int code) {
+    switch (code) {
+    case ZIP_ER_NOENT: return os::FailureKind::missing;
+    case ZIP_ER_OPEN: return os::FailureKind::cannot_open;
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK: return os::FailureKind::disk_error;
+    default: return os::FailureKind::damaged;
+    }
+}
+
+// Why a package was not written: the system's error number, where libzip
+// has one.
+os::FailureKind write_failure(zip* archive) {
+    const zip_error_t* error = zip_get_error(archive);
+    return zip_error_system_type(error) == ZIP_ET_SYS ? os::writing_failure_kind(zip_error_code_system(error))
+                                                      : os::FailureKind::other;
+}
+
 std::string read_entry(zip* archive, zip_uint64_t index, const std::filesystem::path& path) {
     zip_stat_t stat;
     zip_file* file = zip_fopen_index(archive, index, 0);
     if (!file || zip_stat_index(archive, index, 0, &stat) != 0) {
         if (file) zip_fclose(file);
-        throw Error("文档 " + path.string() + " 已损坏: " + zip_strerror(archive));
+        throw Error(os::FailureKind::damaged, "文档 " + path.string() + " 已损坏: " + zip_strerror(archive), path);
     }
     // A part claiming more than any letter needs is a damaged or hostile file.
     constexpr zip_uint64_t largest_part = zip_uint64_t(1) << 30;
     if (stat.size > largest_part) {
         zip_fclose(file);
-        throw Error("文档 " + path.string() + " 的部件过大");
+        throw Error(os::FailureKind::damaged, "文档 " + path.string() + " 的部件过大", path);
     }
     std::string data(stat.size, '\0');
     auto got = data.empty() ? 0 : zip_fread(file, data.data(), data.size());
     zip_fclose(file);
-    if (got != zip_int64_t(data.size())) throw Error("文档 " + path.string() + " 的部件已损坏");
+    if (got != zip_int64_t(data.size()))
+        throw Error(os::FailureKind::damaged, "文档 " + path.string() + " 的部件已损坏", path);
     return data;
 }
 
@@ -93,7 +113,7 @@ Package Package::load(const std::filesystem::path& path) {
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        throw Error("文档 " + path.string() + " 无法打开 (" + libzip_text(&error) + ")");
+        throw Error(open_failure(code), "文档 " + path.string() + " 无法打开 (" + libzip_text(&error) + ")", path);
     }
     std::vector<std::pair<std::string, std::string>> parts;
     try {
@@ -109,7 +129,8 @@ Package Package::load(const std::filesystem::path& path) {
     }
     zip_discard(archive);
     auto package = from_parts(std::move(parts));
-    if (!package.has(types_part)) throw Error("文档 " + path.string() + " 不是 Word 文档");
+    if (!package.has(types_part))
+        throw Error(os::FailureKind::damaged, "文档 " + path.string() + " 不是 Word 文档", path);
     return package;
 }
 
@@ -145,7 +166,7 @@ std::vector<std::string> Package::names() const {
 
 std::string Package::bytes(const std::string& name) const {
     const Part* part = find(name);
-    if (!part) throw Error("文档缺少部件 " + name);
+    if (!part) throw Error(os::FailureKind::damaged, "文档缺少部件 " + name);
     return part->xml ? xml_string(*part->xml) : part->bytes;
 }
 
@@ -160,11 +181,11 @@ void Package::put(const std::string& name, std::string bytes) {
 
 pugi::xml_document& Package::xml(const std::string& name) {
     Part* part = find(name);
-    if (!part) throw Error("文档缺少部件 " + name);
+    if (!part) throw Error(os::FailureKind::damaged, "文档缺少部件 " + name);
     if (!part->xml) {
         auto xml = std::make_unique<pugi::xml_document>();
         auto result = xml->load_buffer(part->bytes.data(), part->bytes.size(), xml_parse_options, pugi::encoding_utf8);
-        if (!result) throw Error("文档部件 " + name + " 格式错误: " + result.description());
+        if (!result) throw Error(os::FailureKind::damaged, "文档部件 " + name + " 格式错误: " + result.description());
         part->xml = std::move(xml);
         part->bytes.clear();
     }
@@ -181,7 +202,7 @@ void Package::save(const std::filesystem::path& path) const {
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        throw Error("无法保存文档 " + path.string() + " (" + libzip_text(&error) + ")");
+        throw Error(os::FailureKind::other, "无法保存文档 " + path.string() + " (" + libzip_text(&error) + ")", path);
     }
     std::list<std::string> data;  // libzip reads the buffers when it closes
     bool written = true;
@@ -198,23 +219,22 @@ void Package::save(const std::filesystem::path& path) const {
             break;
         }
     }
-    std::string failure = written ? "" : zip_strerror(archive);
-    if (written && zip_close(archive) != 0) {
-        failure = zip_strerror(archive);
-        written = false;
-    }
+    if (written && zip_close(archive) != 0) written = false;
     if (!written) {
+        const auto kind = write_failure(archive);
+        const std::string failure = zip_strerror(archive);
         zip_discard(archive);
         std::error_code ignored;
         std::filesystem::remove(temp, ignored);
-        throw Error("无法保存文档 " + path.string() + " (" + failure + ")");
+        throw Error(kind, "无法保存文档 " + path.string() + " (" + failure + ")", path);
     }
     std::error_code failed;
     std::filesystem::rename(temp, path, failed);
     if (failed) {
         std::error_code ignored;
         std::filesystem::remove(temp, ignored);
-        throw Error("无法保存文档 " + path.string() + " (" + failed.message() + ")");
+        throw Error(os::writing_failure_kind(failed), "无法保存文档 " + path.string() + " (" + failed.message() + ")",
+                    path);
     }
 }
 
@@ -237,7 +257,7 @@ std::string Package::relative(const std::string& source, const std::string& part
 std::string Package::main_part() {
     for (auto& rel : relationships(""))
         if (rel.type.ends_with("/officeDocument")) return resolve("", rel.target);
-    throw Error("文档没有正文部件");
+    throw Error(os::FailureKind::damaged, "文档没有正文部件");
 }
 
 std::vector<Relationship> Package::relationships(const std::string& part) {

@@ -96,7 +96,7 @@ void append_run(pugi::xml_node p, std::string_view text, pugi::xml_node rpr) {
 
 pugi::xml_node body(pugi::xml_document& document) {
     auto root = document.document_element();
-    if (!named(root, "w:document") || !root.child("w:body")) throw Error("文档正文格式不受支持");
+    if (!named(root, "w:document") || !root.child("w:body")) throw Error(os::FailureKind::damaged, "文档正文格式不受支持");
     return root.child("w:body");
 }
 

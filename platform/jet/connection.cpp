@@ -87,7 +87,7 @@ sqlite3* open_handle(const std::filesystem::path& file, int flags, Connection::S
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        throw Error("could not open '" + file.string() + "': " + msg, std::string(context));
+        throw Error(result_kind(rc), "could not open '" + file.string() + "': " + msg, std::string(context), file);
     }
     try {
         sqlite3_extended_result_codes(db, 1);
@@ -133,13 +133,7 @@ std::filesystem::path temporary_beside(const std::filesystem::path& file) {
 
 }  // namespace
 
-// --- errors and statements
-
-void check(sqlite3* db, int rc, std::string_view statement) {
-    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
-    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw Error(msg, std::string(statement));
-}
+// --- statements
 
 Statement::Statement(Connection::State& state, const std::string& sqlite_text, std::string_view jet_text)
     : db_(state.handle(jet_text)), stmt_(nullptr), jet_text_(jet_text), state_(state), key_(sqlite_text) {
@@ -184,9 +178,9 @@ bool Statement::step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    std::string msg = sqlite3_errmsg(db_);
+    const Error error = failure(db_, rc, jet_text_);
     sqlite3_reset(stmt_);
-    throw Error(msg, jet_text_);
+    throw error;
 }
 
 // Runs to the end and resets, so the statement can be bound again; the
@@ -213,7 +207,7 @@ void Connection::State::close() {
 double Connection::State::draw() { return std::uniform_real_distribution<double>(0.0, 1.0)(random); }
 
 sqlite3* Connection::State::handle(std::string_view what) const {
-    if (!db) throw Error("the connection is not open", std::string(what));
+    if (!db) throw Error(os::FailureKind::not_open, "the connection is not open", std::string(what), file);
     return db;
 }
 
@@ -228,7 +222,8 @@ void Connection::open(std::string_view connection_string) {
     if (source.empty()) throw Error("the connection string names no Data Source", state_->connection_string);
     state_->file = text::stored_path(source);
     if (!std::filesystem::is_regular_file(state_->file))
-        throw Error("could not find file '" + state_->file.string() + "'", state_->connection_string);
+        throw Error(os::FailureKind::missing, "could not find file '" + state_->file.string() + "'",
+                    state_->connection_string, state_->file);
     state_->db = open_handle(state_->file, SQLITE_OPEN_READWRITE, state_.get(), state_->connection_string);
 }
 
@@ -255,7 +250,9 @@ std::vector<std::string> Connection::table_names() const {
 
 std::vector<FieldInfo> Connection::fields(std::string_view table) const {
     auto f = table_fields(state_->handle(table), table);
-    if (f.empty()) throw Error("no table or view named " + std::string(table), std::string(table));
+    if (f.empty())
+        throw Error(os::FailureKind::no_table, "no table or view named " + std::string(table), std::string(table),
+                    state_->file, std::string(table));
     return f;
 }
 
@@ -285,7 +282,8 @@ bool table_has_field(const Connection& connection, std::string_view table, std::
 // --- database files
 
 void create_database(const std::filesystem::path& file) {
-    if (std::filesystem::exists(file)) throw Error("the file exists already", file.string());
+    if (std::filesystem::exists(file))
+        throw Error(os::FailureKind::exists, "the file exists already", file.string(), file);
     sqlite3_close_v2(open_handle(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr, file.string()));
 }
 
@@ -333,11 +331,11 @@ void replace_through_temporary(const std::filesystem::path& target, Write write)
     std::filesystem::path temp = temporary_beside(target);
     try {
         write(temp);
-        if (in_use(target)) throw Error("the file is in use", target.string());
+        if (in_use(target)) throw Error(os::FailureKind::busy, "the file is in use", target.string(), target);
         std::filesystem::rename(temp, target);
     } catch (const std::filesystem::filesystem_error& e) {
         remove_database_files(temp);
-        throw Error(e.what(), target.string());
+        throw Error(os::writing_failure_kind(e.code()), e.what(), target.string(), target);
     } catch (...) {
         remove_database_files(temp);
         throw;
@@ -368,7 +366,8 @@ void create_database_from_script(const std::filesystem::path& file, std::string_
 }
 
 void copy_database(const std::filesystem::path& source, const std::filesystem::path& target) {
-    if (!std::filesystem::is_regular_file(source)) throw Error("could not find file '" + source.string() + "'", "copy");
+    if (!std::filesystem::is_regular_file(source))
+        throw Error(os::FailureKind::missing, "could not find file '" + source.string() + "'", "copy", source);
     replace_through_temporary(target, [&](const std::filesystem::path& temp) {
         sqlite3* db = open_handle(source, SQLITE_OPEN_READWRITE, nullptr, "copy");
         run_plain_or_close(db, "VACUUM INTO '" + text::replace_all(temp.string(), "'", "''") + "'");
@@ -381,7 +380,7 @@ void copy_database(const std::filesystem::path& source, const std::filesystem::p
                   std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
         sqlite3_finalize(st);
         sqlite3_close_v2(copy);
-        if (!ok) throw Error("the copy does not read back", source.string());
+        if (!ok) throw Error(os::FailureKind::damaged, "the copy does not read back", source.string(), source);
     });
 }
 

@@ -26,7 +26,13 @@ struct Connection::State {
     sqlite3* handle(std::string_view what) const;  // Error when closed
 };
 
-// Throws Error with the database's message when rc is not OK/ROW/DONE.
+// The kind of failure SQLite's result code rc reports (failure.cpp).
+os::FailureKind result_kind(int rc);
+// The Error of rc on db: the database's message, the kind of rc and the
+// database's file. An error in the statement is of the kind of the first
+// table or field it names that the file lacks, if it names one.
+Error failure(sqlite3* db, int rc, std::string_view statement);
+// Throws failure() when rc is not OK/ROW/DONE.
 void check(sqlite3* db, int rc, std::string_view statement);
 
 // A connection's integer setting (0 when it cannot be read), and setting

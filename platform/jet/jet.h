@@ -5,6 +5,8 @@
 // a Table is the static cursor with filter, sort, append, edit and post.
 // Every statement passes through the Jet -> SQLite translator (translate.h).
 
+#include "os/failure.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,10 +20,14 @@
 namespace jet {
 
 // A failure of the database: the database's own message plus the statement
-// (or file) it was about.
-class Error : public std::runtime_error {
+// (or file) it was about, both for developers. What the user is told comes
+// from the kind: from SQLite's result code, or from the layer that found
+// the failure. A message and statement alone are of no known kind.
+class Error : public os::Failure {
 public:
     Error(std::string message, std::string statement);
+    Error(os::FailureKind kind, std::string message, std::string statement, std::filesystem::path file = {},
+          std::string item = {});
     const std::string& message() const { return message_; }
     const std::string& statement() const { return statement_; }
 

@@ -225,9 +225,12 @@ private:
         return std::nullopt;
     }
     long long integer() {
-        const Token& t = take();
-        if (t.kind != Tok::Number) error("expected a number");
-        return text::str_to_int_def(t.text, 0);
+        const Token& t = peek();
+        if (t.kind == Tok::End) error("expected a number");
+        if (t.kind != Tok::Number)
+            throw Error(os::FailureKind::bad_number, "Jet SQL: expected a number near '" + t.text + "'",
+                        std::string(sql_), {}, t.text);
+        return text::str_to_int_def(take().text, 0);
     }
 
     // --- SELECT

@@ -236,7 +236,9 @@ void Table::open(std::string_view table_name) {
     auto& cs = *connection_.state();
     auto s = std::make_unique<State>();
     s->fields = table_fields(cs.handle(table_name), table_name);
-    if (s->fields.empty()) throw Error("no table named " + std::string(table_name), std::string(table_name));
+    if (s->fields.empty())
+        throw Error(os::FailureKind::no_table, "no table named " + std::string(table_name), std::string(table_name),
+                    cs.file, std::string(table_name));
     name_ = std::string(table_name);
     s->rows = read_rows(cs, name_, s->fields, std::nullopt);
     s->refresh(std::nullopt);

@@ -10,7 +10,13 @@
 namespace jet {
 
 Error::Error(std::string message, std::string statement)
-    : std::runtime_error(message), message_(std::move(message)), statement_(std::move(statement)) {}
+    : Error(os::FailureKind::other, std::move(message), std::move(statement)) {}
+
+Error::Error(os::FailureKind kind, std::string message, std::string statement, std::filesystem::path file,
+             std::string item)
+    : Failure(kind, message, std::move(file), std::move(item)),
+      message_(std::move(message)),
+      statement_(std::move(statement)) {}
 
 std::string Value::as_string() const {
     switch (kind_) {

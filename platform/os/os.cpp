@@ -26,6 +26,12 @@ namespace {
 
 std::string reason(int err) { return std::strerror(err); }
 
+// A program that is not there, or is there and will not run.
+[[noreturn]] void cannot_start(const fs::path& program, int err) {
+    throw Error(err == ENOENT ? FailureKind::missing : FailureKind::cannot_open,
+                "cannot start " + program.string() + ": " + reason(err), program);
+}
+
 // The program file: a name with "/" as it stands, else the first
 // executable of that name on PATH.
 fs::path resolve_program(const fs::path& program) {
@@ -41,7 +47,7 @@ fs::path resolve_program(const fs::path& program) {
         if (end > begin && access(candidate.c_str(), X_OK) == 0) return candidate;
         begin = end + 1;
     }
-    throw Error("cannot start " + name + ": not found on PATH");
+    throw Error(FailureKind::missing, "cannot start " + name + ": not found on PATH", program);
 }
 
 // Starts the program detached: the intermediate child exits at once and is
@@ -57,13 +63,13 @@ void spawn_detached(const fs::path& program, const std::vector<std::string>& arg
     argv.push_back(nullptr);
 
     int pipefd[2];
-    if (pipe2(pipefd, O_CLOEXEC) != 0) throw Error("cannot start " + file.string() + ": " + reason(errno));
+    if (pipe2(pipefd, O_CLOEXEC) != 0) cannot_start(file, errno);
     const pid_t child = fork();
     if (child < 0) {
         const int err = errno;
         close(pipefd[0]);
         close(pipefd[1]);
-        throw Error("cannot start " + file.string() + ": " + reason(err));
+        cannot_start(file, err);
     }
     if (child == 0) {
         // Only async-signal-safe calls from here on.
@@ -93,7 +99,7 @@ void spawn_detached(const fs::path& program, const std::vector<std::string>& arg
     while ((n = read(pipefd[0], &err, sizeof err)) < 0 && errno == EINTR) {
     }
     close(pipefd[0]);
-    if (n == static_cast<ssize_t>(sizeof err)) throw Error("cannot start " + file.string() + ": " + reason(err));
+    if (n == static_cast<ssize_t>(sizeof err)) cannot_start(file, err);
 }
 
 class RealDesktop : public Desktop {
@@ -151,12 +157,15 @@ std::optional<InstanceLock> InstanceLock::try_acquire(std::string_view name) {
     const fs::path path = lock_path(name);
     // Close-on-exec: a program we start must not inherit the lock.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw Error("cannot create the lock file " + path.string() + ": " + reason(errno));
+    if (fd < 0) {
+        const int err = errno;
+        throw Error(failure_kind(err), "cannot create the lock file " + path.string() + ": " + reason(err), path);
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return InstanceLock(fd);
     const int err = errno;
     close(fd);
     if (err == EWOULDBLOCK) return std::nullopt;
-    throw Error("cannot lock " + path.string() + ": " + reason(err));
+    throw Error(failure_kind(err), "cannot lock " + path.string() + ": " + reason(err), path);
 }
 
 InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -178,30 +187,34 @@ InstanceLock::~InstanceLock() {
 // --- Files -------------------------------------------------------------------------
 
 void copy_file(const fs::path& from, const fs::path& to, Existing existing) {
-    const auto fail = [&](const std::string& why) {
-        throw Error("cannot copy " + from.string() + " to " + to.string() + ": " + why);
+    // The kind and file the user is told: the source when it is missing,
+    // else the target, which is what is written.
+    const auto fail = [&](FailureKind kind, const std::string& why, const fs::path& file) {
+        throw Error(kind, "cannot copy " + from.string() + " to " + to.string() + ": " + why, file);
     };
+    const auto fail_writing = [&](std::error_code why) { fail(writing_failure_kind(why), why.message(), to); };
     std::error_code ec;
-    if (!fs::is_regular_file(from, ec)) fail("the source file does not exist");
-    if (existing == Existing::refuse && fs::exists(fs::symlink_status(to, ec))) fail("the target file exists");
+    if (!fs::is_regular_file(from, ec)) fail(FailureKind::missing, "the source file does not exist", from);
+    if (existing == Existing::refuse && fs::exists(fs::symlink_status(to, ec)))
+        fail(FailureKind::exists, "the target file exists", to);
 
     const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
     std::string pattern = (folder / ("." + to.filename().string() + ".copy-XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
-    if (fd < 0) fail(reason(errno));
+    if (fd < 0) fail_writing(std::error_code(errno, std::generic_category()));
     close(fd);
     const fs::path temp(pattern);
     fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        const std::string why = ec.message();
+        const std::error_code why = ec;
         fs::remove(temp, ec);
-        fail(why);
+        fail_writing(why);
     }
     const unsigned flags = existing == Existing::refuse ? RENAME_NOREPLACE : 0;
     if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), flags) != 0) {
         const int err = errno;
         fs::remove(temp, ec);
-        fail(err == EEXIST ? "the target file exists" : reason(err));
+        fail_writing(std::error_code(err, std::generic_category()));
     }
 }
 

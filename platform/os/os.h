@@ -5,6 +5,7 @@
 // during long work. Nothing here ever kills a process.
 
 #include "os/current.h"
+#include "os/failure.h"
 
 #include <chrono>
 #include <filesystem>
@@ -18,8 +19,12 @@
 
 namespace os {
 
-struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// What the operating system refused. The text is for developers; the kind
+// (from the error number) and the file tell the user.
+struct Error : Failure {
+    explicit Error(const std::string& message) : Failure(FailureKind::other, message) {}
+    Error(FailureKind kind, const std::string& message, std::filesystem::path file = {})
+        : Failure(kind, message, std::move(file)) {}
 };
 
 // --- The desktop: swappable like the message services ----------------------

@@ -9,11 +9,11 @@
 // display.
 
 #include "os/current.h"
+#include "os/failure.h"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +22,9 @@ class QDialog;
 
 namespace ui {
 
-struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// A box or form that cannot be shown; the text is for developers.
+struct Error : os::Failure {
+    explicit Error(const std::string& message) : Failure(os::FailureKind::other, message) {}
 };
 
 // What was shown. Pickers and forms are recorded too, so a test reads one

@@ -11,8 +11,9 @@ namespace {
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-[[noreturn]] void bad(std::string_view what, std::string_view text) {
-    throw Error(std::string(what) + ": \"" + std::string(text) + "\"");
+// The user is told the text and whether a cell or a range was wanted.
+[[noreturn]] void bad(os::FailureKind kind, std::string_view what, std::string_view text) {
+    throw Error(kind, std::string(what) + ": \"" + std::string(text) + "\"", {}, std::string(text));
 }
 
 // Reads an optional "$" and a run of letters (is_column) or digits from
@@ -56,7 +57,8 @@ std::optional<RangeRef::Kind> read_corner(std::string_view text, CellRef& cell) 
 
 void check_bounds(int row, int column) {
     if (row < 1 || row > max_rows || column < 1 || column > max_columns)
-        throw Error("cell out of range: row " + std::to_string(row) + ", column " + std::to_string(column));
+        throw Error(os::FailureKind::other,
+                    "cell out of range: row " + std::to_string(row) + ", column " + std::to_string(column));
 }
 
 bool is_plain_name_char(unsigned char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '.' || c >= 0x80; }
@@ -88,7 +90,8 @@ bool looks_like_reference(std::string_view name) {
 }  // namespace
 
 std::string column_letters(int column) {
-    if (column < 1 || column > max_columns) throw Error("column out of range: " + std::to_string(column));
+    if (column < 1 || column > max_columns)
+        throw Error(os::FailureKind::other, "column out of range: " + std::to_string(column));
     std::string letters;
     for (; column > 0; column = (column - 1) / 26) letters.insert(letters.begin(), char('A' + (column - 1) % 26));
     return letters;
@@ -98,13 +101,13 @@ int column_number(std::string_view letters) {
     std::size_t pos = 0;
     bool absolute = false;
     int column = read_part(letters, pos, true, absolute);
-    if (column == 0 || absolute || pos != letters.size()) bad("not a column", letters);
+    if (column == 0 || absolute || pos != letters.size()) bad(os::FailureKind::bad_range, "not a column", letters);
     return column;
 }
 
 CellRef parse_cell(std::string_view text) {
     CellRef cell;
-    if (read_corner(text, cell) != RangeRef::Kind::cells) bad("not a cell reference", text);
+    if (read_corner(text, cell) != RangeRef::Kind::cells) bad(os::FailureKind::bad_cell, "not a cell reference", text);
     return cell;
 }
 
@@ -132,7 +135,7 @@ std::optional<RangeRef> try_parse_range(std::string_view text) {
 
 RangeRef parse_range(std::string_view text) {
     auto range = try_parse_range(text);
-    if (!range) bad("not a range", text);
+    if (!range) bad(os::FailureKind::bad_range, "not a range", text);
     return *range;
 }
 
@@ -147,7 +150,8 @@ Reference parse_reference(std::string_view text) {
     if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'') {
         for (std::size_t i = 1; i + 1 < name.size(); ++i) {
             if (name[i] == '\'') {
-                if (name[i + 1] != '\'' || i + 2 >= name.size()) bad("bad quote in sheet name", text);
+                if (name[i + 1] != '\'' || i + 2 >= name.size())
+                    bad(os::FailureKind::bad_range, "bad quote in sheet name", text);
                 ++i;
             }
             ref.sheet += name[i];
@@ -156,10 +160,10 @@ Reference parse_reference(std::string_view text) {
         if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
                 return is_plain_name_char(static_cast<unsigned char>(c));
             }))
-            bad("sheet name needs quotes", text);
+            bad(os::FailureKind::bad_range, "sheet name needs quotes", text);
         ref.sheet = name;
     }
-    if (ref.sheet.empty()) bad("empty sheet name", text);
+    if (ref.sheet.empty()) bad(os::FailureKind::bad_range, "empty sheet name", text);
     ref.range = parse_range(text.substr(bang + 1));
     return ref;
 }

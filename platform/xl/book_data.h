@@ -51,8 +51,16 @@ struct Cell {
     std::uint32_t text = 0;         // pool index of a text or error value
     std::uint32_t formula = 0;      // pool index + 1 of the formula; 0 none
     CellKind kind = CellKind::empty;
+    // One of the other cells of an array formula's block: it holds a value
+    // the formula gives (marked once formulas are calculated).
+    bool array_part = false;
+    // An array formula's block, from this cell on: its columns and rows
+    // (0 rows: the formula is not an array formula).
+    std::uint16_t array_columns = 0;
+    std::uint32_t array_rows = 0;
     // A cell with nothing of its own is not stored.
     bool blank() const { return kind == CellKind::empty && formula == 0 && style == 0; }
+    bool array_formula() const { return formula != 0 && array_rows > 0; }
 };
 
 struct RowData {

@@ -58,6 +58,16 @@ struct Calculation::Graph {
         std::optional<formula::Node> tree;
         State state = State::due;
         bool waiting = false;  // on the list of chains taken up again
+        int array_rows = 0;    // an array formula's block (0: a formula of one value)
+        int array_columns = 0;
+        bool built_from(const Cell& cell) const {
+            return cell.formula == formula && (cell.array_formula() ? int(cell.array_rows) : 0) == array_rows &&
+                   (cell.array_formula() ? int(cell.array_columns) : 0) == array_columns;
+        }
+        // The cells whose values it gives.
+        RangeRef block() const {
+            return cell_range(row, column, row + std::max(array_rows, 1) - 1, column + std::max(array_columns, 1) - 1);
+        }
     };
 
     // A block of cells some formulas read.
@@ -72,6 +82,7 @@ struct Calculation::Graph {
 
     struct SheetIndex {
         std::map<std::pair<int, int>, int> formulas;  // (row, column) -> formula cell
+        std::map<std::pair<int, int>, int> array_parts;  // the other cells of array formulas' blocks
         std::unordered_map<std::uint64_t, std::vector<int>> bands;  // (column, band) -> watches
         std::unordered_map<int, std::vector<int>> tall;             // column -> watches
         std::vector<int> wide;
@@ -79,27 +90,51 @@ struct Calculation::Graph {
     };
 
     explicit Graph(Workbook& book) : book(book) {
+        std::vector<int> arrays;
         for (auto& sheet : book.data().sheets)
             for (auto& row : sheet->data().rows)
                 for (auto& cell : row.cells)
-                    if (cell.formula) add(*sheet, row.index, cell.column, cell.formula);
+                    if (cell.formula && add(*sheet, row.index, cell)) arrays.push_back(int(cells.size()) - 1);
+        for (int id : arrays) mark_array_parts(id);
     }
 
-    void add(Worksheet& sheet, int row, int column, std::uint32_t formula) {
+    // True for an array formula, whose other cells are then to be marked
+    // (once no row of the sheet is being walked).
+    bool add(Worksheet& sheet, int row, const Cell& cell) {
         int id = int(cells.size());
-        auto tree = formula::parse(book.data().strings.at(formula - 1));
-        cells.push_back({&sheet, row, column, formula, tree});
+        auto tree = formula::parse(book.data().strings.at(cell.formula - 1));
+        cells.push_back({&sheet, row, cell.column, cell.formula, tree});
         ++due;
-        sheets[&sheet].formulas[{row, column}] = id;
-        if (!tree) return;
-        for (auto& area : formula::precedents(*tree, book, sheet)) watch(*area.sheet, plain_block(area.range)).readers.push_back(id);
+        auto& index = sheets[&sheet];
+        index.formulas[{row, cell.column}] = id;
+        if (tree)
+            for (auto& area : formula::precedents(*tree, book, sheet))
+                watch(*area.sheet, plain_block(area.range)).readers.push_back(id);
+        if (!cell.array_formula()) return false;
+        cells.back().array_rows = int(cell.array_rows);
+        cells.back().array_columns = int(cell.array_columns);
+        return true;
+    }
+
+    // The other cells of an array formula's block lead to it: reading one
+    // brings the formula up to date first.
+    void mark_array_parts(int id) {
+        auto& c = cells[std::size_t(id)];
+        auto& index = sheets[c.sheet];
+        for_stored(c.sheet->data(), c.block(), [&](RowData& row, Cell& cell) {
+            if (cell.formula) return;  // its own (or the array formula itself)
+            index.array_parts[{row.index, cell.column}] = id;
+            cell.array_part = true;
+        });
     }
 
     void remove(int id) {
         auto& c = cells[std::size_t(id)];
         if (c.state == State::due) --due;
         c.state = State::gone;
-        sheets[c.sheet].formulas.erase({c.row, c.column});
+        auto& index = sheets[c.sheet];
+        index.formulas.erase({c.row, c.column});
+        if (c.array_rows > 0) std::erase_if(index.array_parts, [&](auto& part) { return part.second == id; });
     }
 
     Watch& watch(Worksheet& sheet, const RangeRef& block) {
@@ -159,7 +194,7 @@ struct Calculation::Graph {
                     if (c.state != State::clean) continue;
                     c.state = State::due;
                     ++due;
-                    work.emplace_back(c.sheet, cell_range(c.row, c.column));
+                    work.emplace_back(c.sheet, c.block());
                 }
             });
         }
@@ -170,6 +205,15 @@ struct Calculation::Graph {
         if (index == sheets.end()) return -1;
         auto it = index->second.formulas.find({row, column});
         return it == index->second.formulas.end() ? -1 : it->second;
+    }
+
+    // The formula that gives the cell its value: its own, or the array
+    // formula whose block holds it.
+    int source(Worksheet& sheet, int row, int column) {
+        if (int id = find(sheet, row, column); id >= 0) return id;
+        auto& parts = sheets[&sheet].array_parts;
+        auto it = parts.find({row, column});
+        return it == parts.end() ? -1 : it->second;
     }
 
     // Works out a due formula and, first, the due formulas it reads.
@@ -212,7 +256,13 @@ struct Calculation::Graph {
             } else if (c.tree) {
                 formula::Place place{book, *c.sheet, c.row, c.column,
                                      [this](Worksheet& s, int r, int col) { return bring_up(s, r, col); }, indexes};
-                value = formula::evaluate(*c.tree, place);
+                if (c.array_rows == 0) {
+                    value = formula::evaluate(*c.tree, place);
+                } else {
+                    auto values = formula::evaluate_array(*c.tree, place, c.array_rows, c.array_columns);
+                    value = values.front();
+                    store_array_parts(c, values);
+                }
             } else {
                 value = Value::of_error(std::string(formula::bad_name));
             }
@@ -226,9 +276,18 @@ struct Calculation::Graph {
         finish(c, value);
     }
 
-    // Called by a formula about to read a formula cell.
+    // The values of an array formula's other cells, into those the sheet
+    // holds (no cell is added while formulas may be walking the rows).
+    void store_array_parts(const FormulaCell& c, const std::vector<Value>& values) {
+        for_stored(c.sheet->data(), c.block(), [&](RowData& row, Cell& cell) {
+            if (cell.formula) return;
+            store_value(book.data(), cell, values[std::size_t(row.index - c.row) * c.array_columns + (cell.column - c.column)]);
+        });
+    }
+
+    // Called by a formula about to read a cell whose value a formula gives.
     bool bring_up(Worksheet& sheet, int row, int column) {
-        int id = find(sheet, row, column);
+        int id = source(sheet, row, column);
         if (id < 0) return true;
         auto& c = cells[std::size_t(id)];
         if (c.state == State::working) return false;
@@ -240,8 +299,12 @@ struct Calculation::Graph {
 
     void finish(FormulaCell& c, const Value& value) {
         if (auto* cell = c.sheet->data().find(c.row, c.column); cell && cell->formula == c.formula) {
+            const auto array_rows = cell->array_rows;
+            const auto array_columns = cell->array_columns;
             store_value(book.data(), *cell, value);
             cell->formula = c.formula;
+            cell->array_rows = array_rows;
+            cell->array_columns = array_columns;
         }
         c.state = State::clean;
         --due;
@@ -282,7 +345,7 @@ void Calculation::cells_changed(Worksheet& sheet, const RangeRef& block) {
         auto [row, column] = it->first;
         if (column < part.first.column || column > part.last.column) continue;
         auto* cell = data.find(row, column);
-        if (!cell || cell->formula != g.cells[std::size_t(it->second)].formula) gone.push_back(it->second);
+        if (!cell || !g.cells[std::size_t(it->second)].built_from(*cell)) gone.push_back(it->second);
         else if (g.cells[std::size_t(it->second)].state == Graph::State::clean) {
             g.cells[std::size_t(it->second)].state = Graph::State::due;
             ++g.due;
@@ -290,9 +353,12 @@ void Calculation::cells_changed(Worksheet& sheet, const RangeRef& block) {
     }
     for (int id : gone) g.remove(id);
     // Formulas new.
+    std::vector<int> arrays;
     for_stored(data, part, [&](RowData& row, Cell& cell) {
-        if (cell.formula && g.find(sheet, row.index, cell.column) < 0) g.add(sheet, row.index, cell.column, cell.formula);
+        if (cell.formula && g.find(sheet, row.index, cell.column) < 0 && g.add(sheet, row.index, cell))
+            arrays.push_back(int(g.cells.size()) - 1);
     });
+    for (int id : arrays) g.mark_array_parts(id);
     g.mark(sheet, plain_block(block));
 }
 
@@ -300,18 +366,19 @@ void Calculation::refresh(Worksheet& sheet, const RangeRef& block) {
     if (graph_ && graph_->due == 0) return;
     auto& data = sheet.data();
     std::vector<std::pair<int, int>> formulas;
+    auto given_by_formula = [](const Cell& cell) { return cell.formula || cell.array_part; };
     if (block.single_cell()) {
         // One cell read (the usual case) is found by the sheet's row hint.
-        if (auto* cell = data.find(block.first.row, block.first.column); cell && cell->formula)
+        if (auto* cell = data.find(block.first.row, block.first.column); cell && given_by_formula(*cell))
             formulas.emplace_back(block.first.row, block.first.column);
     } else {
         for_stored(data, stored_part(data, block), [&](RowData& row, Cell& cell) {
-            if (cell.formula) formulas.emplace_back(row.index, cell.column);
+            if (given_by_formula(cell)) formulas.emplace_back(row.index, cell.column);
         });
     }
     for (auto [row, column] : formulas) {
         auto& g = graph();
-        int id = g.find(sheet, row, column);
+        int id = g.source(sheet, row, column);
         if (id >= 0 && g.cells[std::size_t(id)].state == Graph::State::due) g.compute(id);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "xl/xl.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,11 @@ inline constexpr std::string_view bad_ref = "#REF!";
 inline constexpr std::string_view bad_name = "#NAME?";
 inline constexpr std::string_view not_available = "#N/A";
 inline constexpr std::string_view bad_number = "#NUM!";
+// The intersection of references that have no cell in common.
+inline constexpr std::string_view no_intersection = "#NULL!";
+// Every error value, as formulas and criteria write them.
+inline constexpr std::array<std::string_view, 7> error_values = {no_intersection, div_zero, bad_value, bad_ref,
+                                                                 bad_name,        bad_number, not_available};
 // What every cell of a circular chain of formulas shows.
 inline constexpr std::string_view circular = bad_ref;
 
@@ -34,7 +40,9 @@ struct Node {
         name,       // text: a defined name
         negate,     // args[0]
         percent,    // args[0]
-        binary,     // text: the operator; args[0], args[1]
+        binary,     // text: the operator; args[0], args[1]. The reference operators
+                    // are ":" (the block spanning both), " " (the cells both hold)
+                    // and "," (both: a union, written in parentheses)
         call,       // text: the function, upper case; args
         missing,    // an argument left out: f(a,,b)
         external    // the whole formula: it reads another workbook ([1]Sheet1!A1)
@@ -92,5 +100,12 @@ struct Place {
 // The formula's value in its cell: a number, text, boolean or error
 // (never empty; a reference to an empty cell gives 0).
 Value evaluate(const Node& formula, const Place& place);
+
+// An array formula's values over its block of cells (rows x columns, from
+// the formula's own cell), row by row. Its operators and functions work on
+// whole arrays; the result spreads over the block as the spreadsheet
+// spreads it: a single value into every cell, a single row down, a single
+// column across, and #N/A past the end of a larger one.
+std::vector<Value> evaluate_array(const Node& formula, const Place& place, int rows, int columns);
 
 }  // namespace xl::formula

@@ -1,6 +1,8 @@
 // Formula text into a tree: a lexer that yields tokens (references already
 // whole, with their sheet), and a recursive descent over the operators in
-// the spreadsheet's order: comparisons, &, + -, * /, ^, %, unary minus.
+// the spreadsheet's order: comparisons, &, + -, * /, ^, %, unary minus, and
+// the reference operators: intersection (a space), range (":"), and the
+// union ("," inside parentheses).
 
 #include "xl/formula.h"
 #include "xl/formula_refs.h"
@@ -8,15 +10,11 @@
 #include "text/text.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 
 namespace xl::formula {
 
 namespace {
-
-constexpr std::array<std::string_view, 7> error_literals = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
-                                                            "#NAME?", "#NUM!",   "#N/A"};
 
 struct Token {
     enum class Kind { end, number, text, error, reference, word, function, op, open, close, comma };
@@ -26,6 +24,7 @@ struct Token {
     std::string sheet;
     bool qualified = false;
     RangeRef range;
+    bool spaced = false;  // blanks stand before it: between two references, their intersection
 };
 
 struct SyntaxError {};
@@ -53,9 +52,12 @@ public:
     std::vector<Token> run() {
         std::vector<Token> tokens;
         for (;;) {
+            const std::size_t start = pos_;
             while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
             if (pos_ >= s_.size()) break;
+            const bool spaced = pos_ > start;
             tokens.push_back(next());
+            tokens.back().spaced = spaced;
         }
         tokens.push_back({});
         return tokens;
@@ -73,7 +75,7 @@ private:
         if (c == ',') return simple(Token::Kind::comma, 1);
         for (std::string_view op : {"<>", "<=", ">="})
             if (s_.substr(pos_).starts_with(op)) return simple(Token::Kind::op, 2);
-        if (std::string_view("+-*/^&=<>%").find(c) != std::string_view::npos) return simple(Token::Kind::op, 1);
+        if (std::string_view("+-*/^&=<>%:").find(c) != std::string_view::npos) return simple(Token::Kind::op, 1);
         if (is_digit(c) || c == '.') {
             if (auto row_range = reference(pos_, {}, false)) return *row_range;
             return number();
@@ -106,7 +108,7 @@ private:
     }
 
     Token error() {
-        for (auto e : error_literals)
+        for (auto e : error_values)
             if (s_.size() - pos_ >= e.size() && text::iequals(s_.substr(pos_, e.size()), e)) {
                 pos_ += e.size();
                 return token(Token::Kind::error, std::string(e));
@@ -232,9 +234,9 @@ private:
     }
 
     // Nested deeper than the program allows, text is not a formula (and
-    // would run the stack out).
+    // would run the stack out). The formula itself is the first level.
     Node comparison() {
-        if (++depth_ > max_nesting) throw SyntaxError{};
+        if (++depth_ > max_nesting + 1) throw SyntaxError{};
         auto n = level({"=", "<>", "<=", ">=", "<", ">"}, &Parser::concatenation);
         --depth_;
         return n;
@@ -258,7 +260,7 @@ private:
     }
 
     Node postfix() {
-        auto operand = primary();
+        auto operand = intersection();
         while (is_op("%")) {
             take();
             auto n = node(Node::Kind::percent);
@@ -266,6 +268,36 @@ private:
             operand = std::move(n);
         }
         return operand;
+    }
+
+    // References separated by blanks: the cells they hold in common.
+    Node intersection() {
+        auto left = range();
+        while (peek().spaced && starts_operand(peek())) left = binary(" ", std::move(left), range());
+        return left;
+    }
+
+    // A reference without a sheet beside one with a sheet ("S!E1:E2:E4")
+    // lies on that sheet.
+    Node range() {
+        auto left = primary();
+        while (is_op(":")) {
+            take();
+            auto right = primary();
+            for (auto [from, to] : {std::pair{&left, &right}, std::pair{&right, &left}})
+                if (from->kind == Node::Kind::reference && from->qualified && to->kind == Node::Kind::reference &&
+                    !to->qualified) {
+                    to->sheet = from->sheet;
+                    to->qualified = true;
+                }
+            left = binary(":", std::move(left), std::move(right));
+        }
+        return left;
+    }
+
+    static bool starts_operand(const Token& t) {
+        return t.kind == Token::Kind::reference || t.kind == Token::Kind::word || t.kind == Token::Kind::function ||
+               t.kind == Token::Kind::open;
     }
 
     Node primary() {
@@ -302,6 +334,10 @@ private:
         case Token::Kind::function: return call(t.text);
         case Token::Kind::open: {
             auto inner = comparison();
+            while (peek().kind == Token::Kind::comma) {  // (A1,B2): a union
+                take();
+                inner = binary(",", std::move(inner), comparison());
+            }
             if (take().kind != Token::Kind::close) throw SyntaxError{};
             return inner;
         }
@@ -326,6 +362,7 @@ private:
         }
     }
 
+    // Levels of functions and parentheses inside one another.
     static constexpr int max_nesting = 64;
     std::vector<Token> tokens_;
     std::size_t at_ = 0;

@@ -229,7 +229,7 @@ bool move_part(int& value, bool absolute, int offset, int limit) {
 }  // namespace
 
 std::string shift_references(std::string_view formula, std::string_view host_sheet, const Shift& shift) {
-    if (shift.at < 1) throw Error("rows and columns count from 1: " + std::to_string(shift.at));
+    if (shift.at < 1) throw Error(os::FailureKind::other, "rows and columns count from 1: " + std::to_string(shift.at));
     if (shift.count == 0) return std::string(formula);
     return rewrite(formula, [&](const Found& f) {
         std::string_view sheet = f.sheet ? std::string_view(*f.sheet) : host_sheet;

@@ -1,6 +1,8 @@
 #include "xl/formula_values.h"
 
 #include "xl/formula.h"
+#include "xl/number_format.h"
+#include "xl/typed_text.h"
 
 #include "text/text.h"
 
@@ -93,6 +95,11 @@ double snapped(double x) {
     return significant <= 12 ? std::copysign(std::strtod(buffer, nullptr), x) : x;
 }
 
+std::optional<double> number_in_text(std::string_view text) {
+    if (auto number = read_number_text(text)) return number->value;
+    return std::nullopt;
+}
+
 double to_number(const Value& value) {
     switch (value.kind) {
     case ValueKind::empty: return 0;
@@ -100,7 +107,7 @@ double to_number(const Value& value) {
     case ValueKind::date:
     case ValueKind::boolean: return value.number;
     case ValueKind::text:
-        if (auto n = text::try_str_to_float(value.text)) return *n;
+        if (auto n = number_in_text(value.text)) return *n;
         fail(bad_value);
     case ValueKind::error: fail(value.text);
     }
@@ -111,7 +118,7 @@ std::string to_text(const Value& value) {
     switch (value.kind) {
     case ValueKind::empty: return "";
     case ValueKind::number:
-    case ValueKind::date: return text::float_to_str(value.number);
+    case ValueKind::date: return number_as_text(value.number);
     case ValueKind::boolean: return value.number != 0 ? "TRUE" : "FALSE";
     case ValueKind::text: return value.text;
     case ValueKind::error: fail(value.text);
@@ -165,8 +172,14 @@ Criterion Criterion::of(const Value& criterion) {
             rest.remove_prefix(prefix.size());
             break;
         }
-    if (rest.empty()) return c;  // "", "=", "<>": blank or not
-    if (auto n = text::try_str_to_float(rest)) c.operand_ = Value::of_number(*n);
+    if (rest.empty()) {
+        // "" takes a blank cell or empty text; "=" only a blank, "<>" all others.
+        c.empty_text_blank_ = criterion.text.empty();
+        return c;
+    }
+    auto error = std::find_if(error_values.begin(), error_values.end(), [&](auto e) { return text::iequals(e, rest); });
+    if (error != error_values.end()) c.operand_ = Value::of_error(std::string(*error));
+    else if (auto n = number_in_text(rest)) c.operand_ = Value::of_number(*n);
     else if (text::iequals(rest, "TRUE") || text::iequals(rest, "FALSE")) c.operand_ = Value::of_boolean(text::iequals(rest, "TRUE"));
     else {
         c.operand_ = Value::of_text(std::string(rest));
@@ -185,12 +198,12 @@ Criterion Criterion::exactly(const Value& value) {
 
 bool Criterion::equal(const Value& cell) const {
     switch (operand_.kind) {
-    case ValueKind::empty: return cell.empty() || (cell.kind == ValueKind::text && cell.text.empty());
+    case ValueKind::empty: return cell.empty() || (empty_text_blank_ && cell.kind == ValueKind::text && cell.text.empty());
     case ValueKind::number:
     case ValueKind::date:
         if (cell.kind == ValueKind::number || cell.kind == ValueKind::date) return about_equal(cell.number, operand_.number);
         if (cell.kind == ValueKind::text && number_text_)
-            if (auto n = text::try_str_to_float(cell.text)) return about_equal(*n, operand_.number);
+            if (auto n = number_in_text(cell.text)) return about_equal(*n, operand_.number);
         return false;
     case ValueKind::boolean: return cell.kind == ValueKind::boolean && cell.number == operand_.number;
     case ValueKind::text:
@@ -226,7 +239,7 @@ std::vector<std::string> Criterion::cell_keys(const Value& cell) {
     case ValueKind::date: return {number_key(cell.number)};
     case ValueKind::boolean: return {boolean_key(cell.number != 0)};
     case ValueKind::text:
-        if (auto n = text::try_str_to_float(cell.text)) return {text_key(cell.text), number_key(*n)};
+        if (auto n = number_in_text(cell.text)) return {text_key(cell.text), number_key(*n)};
         return {text_key(cell.text)};
     default: return {};
     }

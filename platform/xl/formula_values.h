@@ -19,6 +19,9 @@ struct Failure {
 };
 [[noreturn]] void fail(std::string_view error);
 
+// The number a text shows, read as typing reads it ("1,000", "(300.00)",
+// "12%", "2024-01-15", "10:30"); nullopt for other texts.
+std::optional<double> number_in_text(std::string_view text);
 // Empty is 0, booleans 0/1, a text holding a number that number; errors
 // and other texts fail.
 double to_number(const Value& value);
@@ -52,7 +55,9 @@ private:
 };
 
 // A criterion as SUMIF and COUNTIF read one: a value, or text such as
-// "借", ">0", "<>", "<=100", "=", "A*" (wildcards * and ?, ~ escapes them).
+// "借", ">0", "<>", "<=100", "=", "A*" (wildcards * and ?, ~ escapes them),
+// "#N/A" (the cells holding that error), ">=2024-01-01" (the operand read
+// as typing reads it; a text cell never takes part in an order).
 class Criterion {
 public:
     static Criterion of(const Value& criterion);
@@ -74,6 +79,7 @@ private:
     Value operand_;
     bool wildcard_ = false;
     bool number_text_ = true;  // a text holding the number counts as the number
+    bool empty_text_blank_ = false;  // a cell of empty text counts as blank
 };
 
 }  // namespace xl::formula

@@ -289,7 +289,7 @@ void read_bracket(Section& section, std::string_view inside) {
     if (inside[0] == '<' || inside[0] == '>' || inside[0] == '=') {
         std::size_t n = std::min(inside.find_first_not_of("<>="), inside.size());
         auto operand = text::try_str_to_float(inside.substr(n));
-        if (!operand) throw Error("bad number format condition: [" + std::string(inside) + "]");
+        if (!operand) throw Error(os::FailureKind::other, "bad number format condition: [" + std::string(inside) + "]");
         section.condition = Condition{std::string(inside.substr(0, n)), *operand};
         return;
     }
@@ -358,7 +358,8 @@ std::vector<Section> parse(std::string_view code) {
         } else if (c == '"' || c == '[') {
             std::size_t end = code.find(c == '"' ? '"' : ']', i + 1);
             if (end == std::string_view::npos)
-                throw Error("unclosed " + std::string(1, c) + " in number format: " + std::string(code));
+                throw Error(os::FailureKind::other,
+                            "unclosed " + std::string(1, c) + " in number format: " + std::string(code));
             std::string_view inside = code.substr(i + 1, end - i - 1);
             if (c == '"')
                 add_literal(s, inside);
@@ -858,6 +859,20 @@ std::optional<std::string> display_general(double value, std::string_view code, 
     const Section* section = sections.choose(value).first;
     if (section->is_date() || !shows_general_alone(sections, *section)) return std::nullopt;
     return general_number(value, width);
+}
+
+std::string number_as_text(double value) {
+    constexpr int plain_length = 20;      // characters of a number below 1
+    constexpr int plain_exponent = 19;    // the last power of ten written in full
+    if (!std::isfinite(value)) return "#NUM!";
+    const Decimal d = Decimal::of(value);
+    if (d.zero()) return "0";
+    const std::string sign = value < 0 ? "-" : "";
+    const int exponent = d.point - 1;
+    std::string plain = d.plain();
+    if (exponent < 0 ? static_cast<int>(plain.size()) <= plain_length : exponent <= plain_exponent) return sign + plain;
+    std::string mantissa = d.digits.substr(0, 1) + (d.digits.size() > 1 ? "." + d.digits.substr(1) : "");
+    return sign + mantissa + "E" + exponent_text(exponent, true, 2);
 }
 
 std::string display_text(std::string_view value, std::string_view code) {

@@ -37,6 +37,12 @@ std::string display_number(double value, std::string_view code);
 // "1.2E+11"). nullopt for any other code. The text may still be longer
 // than width when not even the scientific form fits.
 std::optional<std::string> display_general(double value, std::string_view code, int width);
+// A number as formulas turn it into text (&, CONCATENATE, LEN, LEFT): in
+// the General form without a column's width, to 15 significant digits, as
+// plain digits while they are at most 20 characters below 1 or the number
+// is below 1E+20 ("1000000000000000", "0.000001"), else scientific with a
+// signed exponent of at least two digits ("1E+20", "1.5E-21").
+std::string number_as_text(double value);
 // A text value: the text section of the code (the fourth, or a lone
 // section holding "@") with "@" replaced by the text; otherwise the text
 // itself. Throws as display_number does.

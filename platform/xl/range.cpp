@@ -127,6 +127,7 @@ Value cell_value(const BookData& book, const Cell* cell) { return cell_view(book
 
 void store_value_but_text(Cell& cell, const Value& value) {
     cell.formula = 0;
+    cell.array_rows = cell.array_columns = 0;
     cell.number = value.number;
     switch (value.kind) {
     case ValueKind::empty: cell.kind = CellKind::empty; break;

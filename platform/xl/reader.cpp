@@ -66,12 +66,17 @@ pugi::xml_document parse(const std::string& xml, const std::string& what) {
 
 void check_signature(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("找不到文件 " + path.string());
+    if (!in) {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec))
+            throw Error(os::FailureKind::cannot_open, "无法读取文件 " + path.string(), path);
+        throw Error(os::FailureKind::missing, "找不到文件 " + path.string(), path);
+    }
     char magic[4] = {};
     in.read(magic, 4);
     if (std::string_view(magic, 4) == "\xD0\xCF\x11\xE0")
         throw Error("文件 " + path.string() + " 是旧版 Excel 97-2003 工作簿 (.xls)，请另存为 .xlsx 后再打开");
-    if (std::string_view(magic, 2) != "PK") throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
+    if (std::string_view(magic, 2) != "PK") throw DamagedWorkbook("文件 " + path.string() + " 不是 Excel 工作簿", path);
 }
 
 double to_double(std::string_view text) {
@@ -391,6 +396,7 @@ private:
     void formula(xml::Scanner& scan, int row, Cell& cell) {
         bool shared = scan.attribute("t") == "shared";
         int group = shared ? to_int(scan.attribute("si")) : -1;
+        if (scan.attribute("t") == "array") array_block(scan.attribute("ref"), row, cell);
         auto text = element_text(scan);
         std::string formula;
         if (!text.empty()) {
@@ -401,6 +407,16 @@ private:
                                                cell.column - master->second.column);
         }
         if (!formula.empty()) cell.formula = book_->strings.add(formula) + 1;
+    }
+
+    // An array formula's block ("B1:B3"), which starts at its cell; a
+    // block given otherwise is the cell alone.
+    static void array_block(std::string_view ref, int row, Cell& cell) {
+        auto block = try_parse_range(ref);
+        bool here = block && block->kind == RangeRef::Kind::cells && block->first.row == row &&
+                    block->first.column == cell.column;
+        cell.array_rows = here ? std::uint32_t(block->rows()) : 1;
+        cell.array_columns = here ? std::uint16_t(block->columns()) : 1;
     }
 
     bool set(Cell& cell, std::string_view type, std::string_view value) {
@@ -732,7 +748,7 @@ LoadedBook read_workbook(const std::filesystem::path& path) {
     try {
         read_package(zip, loaded);
     } catch (const Error& e) {
-        throw DamagedWorkbook("文件 " + path.string() + " 已损坏，无法打开: " + e.what());
+        throw DamagedWorkbook("文件 " + path.string() + " 已损坏，无法打开: " + e.what(), path);
     }
     return loaded;
 }

@@ -85,6 +85,7 @@ private:
 
     void write_row(const RowData& row) {
         auto& b = buffer_;
+        row_index_ = row.index;
         row_number_.clear();
         append_number(row_number_, row.index);
         b += "<row r=\"";
@@ -134,7 +135,15 @@ private:
             return;
         }
         b += '>';
-        if (cell.formula) {
+        if (cell.array_formula()) {
+            const int last_row = std::min<long long>(max_rows, row_index_ + cell.array_rows - 1LL);
+            const int last_column = std::min(max_columns, cell.column + cell.array_columns - 1);
+            b += "<f t=\"array\" ref=\"";
+            b += format_range(cell_range(row_index_, cell.column, last_row, std::max(cell.column, last_column)));
+            b += "\">";
+            xml::escape(b, std::string_view(book_.strings.at(cell.formula - 1)).substr(1));
+            b += "</f>";
+        } else if (cell.formula) {
             b += "<f>";
             xml::escape(b, std::string_view(book_.strings.at(cell.formula - 1)).substr(1));
             b += "</f>";
@@ -242,7 +251,8 @@ private:
     std::vector<std::string> letters_;
     DeflatedPart* out_ = nullptr;
     std::string buffer_;
-    std::string row_number_;  // the written row's number, for its cells' references
+    int row_index_ = 0;       // the written row
+    std::string row_number_;  // its number, for its cells' references
 };
 
 std::string shared_strings_xml(const BookData& book, const std::vector<std::uint32_t>& order) {
@@ -421,7 +431,7 @@ void write_workbook(BookData& book, const std::filesystem::path& path) {
 
     // Content types: the carried entries and ours.
     pugi::xml_document types;
-    if (!types.load_string(book.content_types.c_str()) || !types.child("Types")) throw Error("工作簿内容类型已损坏");
+    if (!types.load_string(book.content_types.c_str()) || !types.child("Types")) throw DamagedWorkbook("工作簿内容类型已损坏");
     auto types_root = types.child("Types");
     for (auto node = types_root.first_child(); node;) {
         auto next = node.next_sibling();

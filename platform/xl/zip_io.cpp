@@ -26,6 +26,16 @@ std::string zip_message(int code) {
     return text;
 }
 
+// A failed write of the package: the system's error number, where libzip
+// has one, tells its kind.
+[[noreturn]] void cannot_write(const std::filesystem::path& target, zip* archive) {
+    const zip_error_t* error = zip_get_error(archive);
+    const auto kind = zip_error_system_type(error) == ZIP_ET_SYS
+                          ? os::writing_failure_kind(zip_error_code_system(error))
+                          : os::FailureKind::other;
+    throw Error(kind, "无法写入 " + target.string() + ": " + zip_strerror(archive), target);
+}
+
 std::string unique_suffix() {
     static std::mt19937_64 random{std::random_device{}()};
     return std::to_string(random());
@@ -36,7 +46,7 @@ std::string unique_suffix() {
 ZipReader::ZipReader(const std::filesystem::path& path) {
     int code = 0;
     archive_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (!archive_) throw DamagedWorkbook("文件 " + path.string() + " 已损坏或不是工作簿 (" + zip_message(code) + ")");
+    if (!archive_) throw DamagedWorkbook("文件 " + path.string() + " 已损坏或不是工作簿 (" + zip_message(code) + ")", path);
 }
 
 ZipReader::~ZipReader() {
@@ -259,7 +269,8 @@ ZipWriter::ZipWriter(const std::filesystem::path& target)
     : target_(target), temp_(target.string() + ".~" + unique_suffix()) {
     int code = 0;
     archive_ = zip_open(temp_.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
-    if (!archive_) throw Error("无法写入 " + target.string() + " (" + zip_message(code) + ")");
+    if (!archive_)
+        throw Error(os::FailureKind::other, "无法写入 " + target.string() + " (" + zip_message(code) + ")", target);
 }
 
 ZipWriter::~ZipWriter() {
@@ -272,11 +283,11 @@ void ZipWriter::add(const std::string& name, std::string data) {
     buffers_.push_back(std::move(data));
     auto& kept = buffers_.back();
     auto* source = zip_source_buffer(archive_, kept.data(), kept.size(), 0);
-    if (!source) throw Error("无法写入 " + target_.string());
+    if (!source) cannot_write(target_, archive_);
     auto index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(source);
-        throw Error("无法写入 " + target_.string() + ": " + zip_strerror(archive_));
+        cannot_write(target_, archive_);
     }
     zip_set_file_compression(archive_, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
 }
@@ -413,20 +424,21 @@ void ZipWriter::add(const std::string& name, DeflatedPart& part) {
     auto* source = zip_source_function(archive_, deflated_source, state);
     if (!source) {
         delete state;
-        throw Error("无法写入 " + target_.string());
+        cannot_write(target_, archive_);
     }
     if (zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
         zip_source_free(source);
-        throw Error("无法写入 " + target_.string() + ": " + zip_strerror(archive_));
+        cannot_write(target_, archive_);
     }
 }
 
 void ZipWriter::commit() {
-    if (zip_close(archive_) != 0) throw Error("无法写入 " + target_.string() + ": " + zip_strerror(archive_));
+    if (zip_close(archive_) != 0) cannot_write(target_, archive_);
     archive_ = nullptr;
     std::error_code error;
     std::filesystem::rename(temp_, target_, error);
-    if (error) throw Error("无法写入 " + target_.string() + ": " + error.message());
+    if (error)
+        throw Error(os::writing_failure_kind(error), "无法写入 " + target_.string() + ": " + error.message(), target_);
 }
 
 }  // namespace xl

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,6 +125,37 @@ TEST(Document, SavingWritesNoStrayFilesAndAFailedSaveLeavesTheOldFile) {
     EXPECT_THROW(document.save_as(folder / "missing" / "t.docx"), doc::Error);
     EXPECT_EQ(document.path(), folder / "t.docx");
     EXPECT_EQ(doc::Document::open(folder / "t.docx").paragraphs(), std::vector<std::string>{"新文"});
+}
+
+TEST(Document, FailuresToReadOrWriteSayTheirKindAndTheirFile) {
+    Folder folder;
+    std::ofstream(folder / "plain.docx") << "not a zip";
+    doc::Document blank = doc::Document::create();
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        os::FailureKind kind;
+        std::filesystem::path file;
+    } cases[] = {
+        {"missing", [&] { doc::Document::open(folder / "absent.docx"); }, os::FailureKind::missing,
+         folder / "absent.docx"},
+        {"no package", [&] { doc::Document::open(folder / "plain.docx"); }, os::FailureKind::damaged,
+         folder / "plain.docx"},
+        // Nobody, not even the superuser, creates files in /sys.
+        {"folder not writable", [&] { blank.save_as("/sys/函证.docx"); }, os::FailureKind::read_only, "/sys/函证.docx"},
+        // The layer's own words for the user.
+        {"no name yet", [] { doc::Document::create().save(); }, os::FailureKind::stated, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.action();
+            ADD_FAILURE() << "no failure";
+        } catch (const doc::Error& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.what();
+            EXPECT_EQ(e.file(), c.file);
+        }
+    }
 }
 
 TEST(Document, RefusesFilesThatAreNotWordDocuments) {

@@ -95,6 +95,19 @@ TEST_F(HostBatch, AddinsWhoseLoadBehaviorIsNotThreeStayUnloaded) {
     EXPECT_EQ(run("dump bars\n"), "");
 }
 
+// An add-in whose library is gone is told in Chinese; the loader's words
+// go to the trace.
+TEST_F(HostBatch, AnAddinThatCannotBeLoadedIsToldInChinese) {
+    com::Registry reg = com::Registry::load(registry_file);
+    const std::string clsid = *reg.get_string("HKEY_CLASSES_ROOT\\testaddin.testaddins\\CLSID", "");
+    const fs::path gone = dir / "gone.so";
+    reg.set("HKEY_CLASSES_ROOT\\CLSID\\" + clsid + "\\InprocServer32", "", gone.string());
+    reg.save(registry_file);
+    const std::string out = run("dump bars\n");
+    EXPECT_EQ(out, "message error \"\" \"无法加载加载项 testaddin.testaddins。\\n\\r找不到文件“" + gone.string() +
+                       "”，请检查文件是否还在。\"\n");
+}
+
 TEST_F(HostBatch, PastesTabSeparatedTextAtTheActiveCellAndSavesIt) {
     write("rows.tsv", "科目\t金额\t合计\r\n1001\t12.5\t=B2*2\n");
     const fs::path saved = dir / "out.xlsx";
@@ -156,8 +169,9 @@ TEST_F(HostBatch, AWorkbookThatCannotBeOpenedIsToldInChinese) {
     const fs::path damaged = dir / "FD应付账款.xlsx";
     std::ofstream(damaged, std::ios::binary) << "PK\x03\x04 cut short";
     const std::string out = run("answer open \"" + damaged.string() + "\"\nclick ribbon \"文件/文件/打开\"\n");
-    EXPECT_NE(out.find("message error \"\" \"工作簿已损坏或不是 Excel 工作簿，无法打开。"), std::string::npos) << out;
-    EXPECT_NE(out.find(damaged.string()), std::string::npos) << out;
+    EXPECT_NE(out.find("message error \"\" \"工作簿“" + damaged.string() + "”已损坏或不是 Excel 工作簿，无法打开。\""),
+              std::string::npos)
+        << out;
 }
 
 // Quitting asks 保存 / 不保存 / 取消 for every changed workbook, even with

@@ -246,11 +246,13 @@ TEST_F(Letters, ATemplateThatCannotBeOpenedIsToldAndNothingIsWritten) {
         << message_texts()[0];
     EXPECT_EQ(book.sheets().find("总表"), nullptr);
     EXPECT_FALSE(fs::exists(output()));
-    // The trace was started afresh before the documents were opened.
+    // The trace was started afresh before the documents were opened; it
+    // holds the failure's detail only.
     std::ifstream trace(os::trace_path(), std::ios::binary);
     std::stringstream held;
     held << trace.rdbuf();
-    EXPECT_EQ(held.str(), "test:\r\n");
+    EXPECT_EQ(held.str().rfind("test:\r\n", 0), 0u);
+    EXPECT_EQ(held.str().find("earlier"), std::string::npos);
 }
 
 // A template as other programs write it: a main part and nothing else, no
@@ -279,7 +281,12 @@ TEST_F(Letters, ATemplateThatCannotBeCopiedIsRefusedBeforeTheListIsWritten) {
     generate(book);
     ASSERT_EQ(message_texts().size(), 1u);
     EXPECT_EQ(message_texts()[0], "创建word对象失败！\n\r文档“" + (folder / "list.docx").string() +
-                                      "”已损坏或不是 Word 文档，无法打开。\n\r（文档缺少部件 word/media/gone.png）");
+                                      "”已损坏或不是 Word 文档，无法打开。");
+    // What is missing is for the trace.
+    std::ifstream trace(os::trace_path(), std::ios::binary);
+    std::stringstream held;
+    held << trace.rdbuf();
+    EXPECT_NE(held.str().find(text::to_gbk("文档缺少部件 word/media/gone.png")), std::string::npos);
     EXPECT_EQ(book.sheets().find("总表"), nullptr);
     EXPECT_TRUE(book.saved());
     xl::Application reader;

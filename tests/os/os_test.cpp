@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/wait.h>
@@ -190,6 +191,43 @@ TEST_F(Os, CopyFileErrorsNameThePathsAndTheReason) {
         }
     }
     EXPECT_FALSE(fs::exists(dir / "dg.mdb"));
+}
+
+TEST_F(Os, FailuresToCopyOrStartSayTheirKindAndTheFileConcerned) {
+    write(dir / "a.mdb", "a");
+    write(dir / "dg.mdb", "project data");
+    write(dir / "plain.txt", "x");
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        os::FailureKind kind;
+        fs::path file;
+    } cases[] = {
+        {"source missing", [&] { os::copy_file(dir / "missing.mdb", dir / "b.mdb"); }, os::FailureKind::missing,
+         dir / "missing.mdb"},
+        {"target there", [&] { os::copy_file(dir / "a.mdb", dir / "dg.mdb", os::Existing::refuse); },
+         os::FailureKind::exists, dir / "dg.mdb"},
+        {"no folder", [&] { os::copy_file(dir / "a.mdb", dir / "no-folder" / "dg.mdb"); }, os::FailureKind::no_folder,
+         dir / "no-folder" / "dg.mdb"},
+        // Nobody, not even the superuser, creates files in /sys.
+        {"folder not writable", [&] { os::copy_file(dir / "a.mdb", "/sys/dg.mdb"); }, os::FailureKind::read_only,
+         "/sys/dg.mdb"},
+        {"program missing", [&] { os::start_program(dir / "missing"); }, os::FailureKind::missing, dir / "missing"},
+        {"program not on PATH", [] { os::start_program("no-such-program-anywhere"); }, os::FailureKind::missing,
+         "no-such-program-anywhere"},
+        {"not a program", [&] { os::start_program(dir / "plain.txt"); }, os::FailureKind::cannot_open,
+         dir / "plain.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.action();
+            ADD_FAILURE() << "no failure";
+        } catch (const os::Error& e) {
+            EXPECT_EQ(e.kind(), c.kind);
+            EXPECT_EQ(e.file(), c.file);
+        }
+    }
 }
 
 TEST_F(Os, TracePathIsTheSettingElseTestTxtInTheTempFolder) {

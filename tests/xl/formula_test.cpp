@@ -37,6 +37,22 @@ const Data data[] = {
     {"数据", "H1", "A"},       {"数据", "I1", "B"},         {"数据", "J1", "C"},
     {"数据", "H2", "10"},      {"数据", "I2", "20"},        {"数据", "J2", "30"},
     {"My Sheet", "A1", "42"},  {"My Sheet", "A2", "text"},
+    {"区", "A1", "1"},         {"区", "A2", "2"},           {"区", "A3", "3"},             {"区", "A4", "4"},
+    {"区", "A5", "5"},         {"区", "A6", "6"},           {"区", "A7", "7"},             {"区", "A8", "8"},
+    {"区", "A9", "9"},         {"区", "A10", "10"},
+    {"区", "B1", "x"},         {"区", "B2", "y"},           {"区", "B3", "3"},             {"区", "B4", "=#N/A"},
+    {"区", "B5", "=1/0"},      {"区", "B6", R"(="")"},
+    {"区", "E1", "1"},         {"区", "E2", "2"},           {"区", "E3", "4"},             {"区", "E4", "8"},
+    {"区", "E5", "16"},
+    {"区", "F1", "a"},         {"区", "F2", "b"},           {"区", "F3", R"(="")"},        {"区", "F4", "a"},
+    {"区", "F5", "c"},
+    {"区", "G1", "10"},        {"区", "G2", "20"},          {"区", "G3", "30"},            {"区", "G4", "40"},
+    {"区", "G5", "50"},
+    {"区", "H1", "p"},         {"区", "H3", "q"},           {"区", "H6", "5"},             {"区", "H9", R"(="")"},
+    {"区", "H12", "r"},
+    {"区", "J1", "'2024-01-15"}, {"区", "J2", "'2024-02-01"}, {"区", "J3", "'2023-12-31"},
+    {"区", "K1", "2024-01-15"},  {"区", "K2", "2024-02-01"},  {"区", "K3", "2023-12-31"},
+    {"区", "L1", "'1,000"},      {"区", "L2", "'12%"},        {"区", "L3", "abc"},
 };
 // DATA END
 
@@ -114,6 +130,33 @@ const Case cases[] = {
     {R"(=SUMPRODUCT(数据!B1:B3,数据!D1:D3))", "276.5"},
     {R"(=SUMPRODUCT((数据!A1:A6="借")*数据!B1:B6))", "115.5"},
     {R"(=SUMPRODUCT((数据!A1:A6="借")*(数据!D1:D6>1),数据!B1:B6))", "15.5"},
+    {R"(=SUMPRODUCT(--(LEFT(数据!C1:C6,4)="1002"),数据!B1:B6))", "50"},
+    {R"(=SUMPRODUCT(LEN(数据!F1:F6)))", "6"},
+    // criteria over whole columns, blanks and errors
+    {R"(=COUNTIF(区!H:H,""))", "1048572"},
+    {R"(=COUNTIF(区!H:H,"="))", "1048571"},
+    {R"(=COUNTIF(区!H:H,"<>"))", "5"},
+    {R"(=COUNTIFS(区!H:H,"",区!G:G,""))", "1048569"},
+    {R"(=SUMIF(区!H:H,"",区!G:G))", "110"},
+    {R"(=COUNTIF(区!H1:H12,""))", "8"},
+    {R"(=COUNTIF(区!H1:H12,"="))", "7"},
+    {R"(=COUNTIF(区!B1:B6,"#N/A"))", "1"},
+    {R"(=COUNTIF(区!B1:B6,"#DIV/0!"))", "1"},
+    {R"(=COUNTIF(区!B1:B6,"<>#N/A"))", "5"},
+    {R"(=SUMIF(区!B1:B6,"#N/A",区!A1:A6))", "4"},
+    {R"(=COUNTIFS(区!B1:B6,"#N/A",区!A1:A6,">1"))", "1"},
+    {R"(=SUMIFS(区!E1:E2,区!F1:F12,"a"))", "#VALUE!"},
+    {R"(=COUNTIFS(区!E1:E5,">1",区!F1:F4,"a"))", "#VALUE!"},
+    {R"(=SUMIFS(区!G1:G5,区!F1:F5,"a"))", "50"},
+    {R"(=SUMIF(区!E1:E2,">0",区!G1:G5))", "30"},
+    // reference operators
+    {R"(=SUM(区!A1:A10 区!A3:B3))", "3"},
+    {R"(=区!A1:A10 区!A5:C5)", "5"},
+    {R"(=SUM((区!A1,区!A3)))", "4"},
+    {R"(=SUM((区!A1,区!A3),区!A5))", "9"},
+    {R"(=COUNT((区!A1:A3,区!B1:B3)))", "4"},
+    {R"(=SUM(区!E1:E2:E4))", "15"},
+    {R"(=SUM(区!A1:区!A3))", "6"},
     {R"(=MIN(数据!B1:B6))", "-10"},
     {R"(=MAX(数据!B:B))", "100"},
     {R"(=MAX(数据!A1:A2))", "0"},
@@ -141,6 +184,16 @@ const Case cases[] = {
     {R"(=ROUNDUP(1.21,1))", "1.3"},
     {R"(=ROUNDUP(-1.21,1))", "-1.3"},
     {R"(=ROUNDDOWN(-1.29,1))", "-1.2"},
+    {R"(=ROUND(1.5,400))", "1.5"},
+    {R"(=ROUND(-1.5,400))", "-1.5"},
+    {R"(=ROUND(1.5,-400))", "0"},
+    {R"(=ROUNDUP(1.5,400))", "1.5"},
+    {R"(=ROUNDUP(1.5,-400))", "0"},
+    {R"(=ROUNDUP(1.5,-20))", "1E+20"},
+    {R"(=ROUNDDOWN(1.5,400))", "1.5"},
+    {R"(=ROUNDDOWN(1.5,-400))", "0"},
+    {R"(=ROUND(1.23456789,20))", "1.23456789"},
+    {R"(=ROUND(1E+300,-300))", "1E+300"},
     {R"(=INT(-2.5))", "-3"},
     {R"(=ABS(-4))", "4"},
     // lookups
@@ -175,15 +228,59 @@ const Case cases[] = {
     {R"(=TEXT(DATE(2024,1,31),"yyyy-mm-dd"))", "2024-01-31"},
     {R"(=VALUE("12.5"))", "12.5"},
     {R"(=VALUE("abc"))", "#VALUE!"},
+    {R"(=VALUE(""))", "#VALUE!"},
+    {R"(=VALUE("1,23"))", "#VALUE!"},
+    // text read as typing reads it
+    {R"(="1,000"+0)", "1000"},
+    {R"(=VALUE("1,234.56"))", "1234.56"},
+    {R"(=VALUE(" (300.00) "))", "-300"},
+    {R"(=VALUE("-2,000.00"))", "-2000"},
+    {R"(=VALUE("$12.50"))", "12.5"},
+    {R"(=VALUE("12%"))", "0.12"},
+    {R"(=VALUE("1.5E+3"))", "1500"},
+    {R"(=VALUE("10:30"))", "0.4375"},
+    {R"(=YEAR("2024-01-15"))", "2024"},
+    {R"(="2024-01-15"+1)", "45307"},
+    {R"(=区!L1*2)", "2000"},
+    {R"(=SUM(区!L1:L3))", "0"},
+    {R"(=COUNT("1,000","abc","12%"))", "2"},
+    {R"(=COUNTIF(区!J1:J3,">=2024-01-01"))", "0"},
+    {R"(=COUNTIF(区!K1:K3,">=2024-01-01"))", "2"},
+    {R"(=COUNTIF(区!K1:K3,"<2024-1-1"))", "1"},
+    {R"(=COUNTIF(区!J1:J3,"2024-01-15"))", "1"},
+    {R"(=TEXT("2024-01-15","yyyy/m/d"))", "2024/1/15"},
     {R"(=LEFT(数据!C2,4)&"-"&数据!F2)", "1002-二"},
     {R"(=1&"")", "1"},
     {R"(=1/3&"")", "0.333333333333333"},
+    {R"(=1E+15&"")", "1000000000000000"},
+    {R"(=-1E+15&"")", "-1000000000000000"},
+    {R"(=LEN(1E+15))", "16"},
+    {R"(=0.000001&"")", "0.000001"},
+    {R"(=LEN(0.000001))", "8"},
+    {R"(=1.5E-10&"")", "0.00000000015"},
+    {R"(=12345678901234.5&"")", "12345678901234.5"},
+    {R"(=0.1+0.2&"")", "0.3"},
+    {R"(=1E+100&"")", "1E+100"},
+    {R"(=CONCATENATE(1E+15))", "1000000000000000"},
+    {R"(=LEFT(1E+15,3))", "100"},
+    {R"(=RIGHT(0.000001,3))", "001"},
+    {R"(=TEXT(12,""))", ""},
+    {R"(=TRUE())", "TRUE"},
+    {R"(=FALSE())", "FALSE"},
+    {R"(=TRUE()+1)", "2"},
     // dates
     {R"(=DATE(2024,13,1))", "45658"},
     {R"(=DATE(2024,3,0))", "45351"},
     {R"(=YEAR(DATE(2024,2,29)))", "2024"},
     {R"(=MONTH(45351))", "2"},
     {R"(=DAY(45351))", "29"},
+    {R"(=DAY(61))", "1"},
+    {R"(=MONTH(60))", "2"},
+    {R"(=DATE(1900,3,0))", "60"},
+    {R"(=DATE(1900,3,1))", "61"},
+    {R"(=MONTH(61))", "3"},
+    {R"(=YEAR(2958465))", "9999"},
+    {R"(=DATE(9999,12,31))", "2958465"},
     {R"(=TODAY()>45000)", "TRUE"},
     // errors
     {R"(=FOOBAR(1))", "#NAME?"},
@@ -204,6 +301,61 @@ const Case program_rules[] = {
     {R"(=CONCATENATE("借",1,TRUE))", "借1TRUE"},       // LibreOffice: 借11
     {R"(=SUMIF(数据!E1:E6,5,数据!B1:B6))", "7"},       // LibreOffice: 0 (the text "5" counts as 5)
     {R"(=COUNTIF(数据!E1:E6,">0"))", "0"},             // LibreOffice: 1 (counts the TRUE)
+    // A number as text: scientific from 1E+20, its exponent of two digits.
+    {R"(=1E+16&"")", "10000000000000000"},             // LibreOffice: 1E+016
+    {R"(=1E+20&"")", "1E+20"},                         // LibreOffice: 1E+020
+    {R"(=123456789012345678901&"")", "1.23456789012346E+20"},  // LibreOffice: 1.23456789012346E+020
+    {R"(=MID(1E+20,2,3))", "E+2"},                     // LibreOffice: E+0
+    {R"(=2/3*1E-5&"")", "6.66666666666667E-06"},       // LibreOffice: 0.00000666666666666667
+    {R"(=COUNTIF(区!1:1,""))", "16375"},               // LibreOffice: 17 (the used columns only)
+    {R"(=区!A1:A3 区!B1:B3)", "#NULL!"},               // LibreOffice: #REF!
+    {R"(=VLOOKUP(区!Z1,区!F1:G5,2,FALSE))", "#N/A"},   // LibreOffice: 30 (a blank takes the empty text)
+    {R"(=MATCH(区!Z1,区!F1:F5,0))", "#N/A"},           // LibreOffice: 3
+    {R"(=VALUE(TRUE))", "#VALUE!"},                    // LibreOffice: TRUE
+    // Text read as the program reads it on a Chinese system.
+    {R"(=VALUE("¥1,000"))", "1000"},                   // LibreOffice (an English system): #VALUE!
+    {R"(=MONTH("2024/1/15"))", "1"},                   // LibreOffice (an English system): #VALUE!
+    {R"(=DAY("2024年1月15日"))", "15"},                // LibreOffice (an English system): #VALUE!
+    {R"(=SUMPRODUCT(区!A1:A10>5))", "0"},              // LibreOffice: 5 (TRUE is not a number here)
+    // Day numbers: 0 is 1900-01-00, 60 is 1900-02-29, the last 9999-12-31.
+    {R"(=YEAR(区!Z1))", "1900"},                       // LibreOffice: 1899
+    {R"(=MONTH(区!Z1))", "1"},                         // LibreOffice: 12
+    {R"(=DAY(区!Z1))", "0"},                           // LibreOffice: 30
+    {R"(=DAY(1))", "1"},                               // LibreOffice: 31
+    {R"(=DAY(59))", "28"},                             // LibreOffice: 27
+    {R"(=DAY(60))", "29"},                             // LibreOffice: 28
+    {R"(=DATE(1900,1,1))", "1"},                       // LibreOffice: 2
+    {R"(=DATE(1900,1,0))", "0"},                       // LibreOffice: 1
+    {R"(=DATE(1900,2,29))", "60"},                     // LibreOffice: 61
+    {R"(=YEAR(1E+15))", "#NUM!"},                      // LibreOffice: #VALUE!
+    {R"(=YEAR(2958466))", "#NUM!"},                    // LibreOffice: 10000
+    {R"(=MONTH(2958466))", "#NUM!"},                   // LibreOffice: 1
+    {R"(=DAY(-1))", "#NUM!"},                          // LibreOffice: 29
+    {R"(=DATE(9999,12,32))", "#NUM!"},                 // LibreOffice: 2958466
+    {R"(=DATE(10000,1,1))", "#NUM!"},                  // LibreOffice: 2958466
+};
+
+// Array formulas as the spreadsheet shows them ({=...}), each in a cell of
+// its own: their operators and functions work on whole arrays.
+const Case array_cases[] = {
+    {R"({=SUM(区!A1:A10*2)})", "110"},
+    {R"({=SUM(IF(区!A1:A10>5,区!A1:A10))})", "40"},
+    {R"({=SUM(IF(区!A1:A10>5,区!A1:A10,100))})", "540"},
+    {R"({=SUM(IF(区!A1:A10>5,1))})", "5"},
+    {R"({=SUMPRODUCT((区!A1:A10>5)*(区!A1:A10<9))})", "3"},
+    {R"({=SUMPRODUCT(--(区!A1:A10>5))})", "5"},
+    {R"({=SUM((区!F1:F5="a")*区!G1:G5)})", "50"},
+    {R"({=SUM(区!A1:A3*区!E1:E3)})", "17"},
+    {R"({=MAX(IF(区!F1:F5="a",区!G1:G5))})", "40"},
+    {R"({=COUNT(IF(区!A1:A10>5,区!A1:A10))})", "5"},
+    {R"({=AVERAGE(IF(区!A1:A10>5,区!A1:A10))})", "8"},
+    {R"({=SUM(-区!A1:A3)})", "-6"},
+    {R"({=SUM(区!A1:A3%)})", "0.06"},
+    {R"({=SUM(LEN(区!F1:F5))})", "4"},
+    {R"({=SUM(IFERROR(区!B1:B3*1,0))})", "3"},
+    {R"({=SUM(IF(区!B1:B6="x",1,0))})", "#N/A"},
+    {R"({=区!A1:A10*2})", "2"},
+    {R"({=IF(区!A1:A3>1,"y","n")})", "n"},
 };
 
 // A value as the table writes it.
@@ -216,11 +368,12 @@ std::string shown(const xl::Value& v) {
     }
 }
 
-// Figures compare to 15 significant digits, as the spreadsheet shows them.
-bool same(const std::string& got, const std::string& expected) {
-    auto a = text::try_str_to_float(got), b = text::try_str_to_float(expected);
-    if (a && b) return text::float_to_str(*a) == text::float_to_str(*b);
-    return got == expected;
+// Figures compare to 15 significant digits, as the spreadsheet shows them;
+// texts to the letter.
+bool same(const xl::Value& got, const std::string& expected) {
+    auto a = text::try_str_to_float(shown(got)), b = text::try_str_to_float(expected);
+    if (got.kind == xl::ValueKind::number && a && b) return text::float_to_str(*a) == text::float_to_str(*b);
+    return shown(got) == expected;
 }
 
 void fill(xl::Workbook& book) {
@@ -246,14 +399,105 @@ void check(const Case (&table)[N]) {
     for (auto& c : table) sheet.cells(row++, 1).set_formula(c.formula);
     row = 1;
     for (auto& c : table) {
-        auto got = shown(sheet.cells(row++, 1).value());
-        EXPECT_TRUE(same(got, c.expected)) << c.formula << " gave " << got << ", expected " << c.expected;
+        auto got = sheet.cells(row++, 1).value();
+        EXPECT_TRUE(same(got, c.expected)) << c.formula << " gave " << shown(got) << ", expected " << c.expected;
     }
 }
 
 TEST(XlFormulas, EveryFormulaGivesTheValueLibreOfficeGives) { check(cases); }
 
 TEST(XlFormulas, WhereLibreOfficeDiffersTheSpreadsheetProgramsRuleHolds) { check(program_rules); }
+
+// A workbook as another program writes array formulas: those of the table
+// in column A of 公式, each in its cell, and two over blocks of cells (with
+// the values their file carries, here 0): C1:D4 spreads a column across,
+// F1:G3 a column and a row over each other (values LibreOffice gives).
+std::filesystem::path array_book(const std::string& test) {
+    auto path = xltest::scratch_dir(test) / "arrays.xlsx";
+    xl::Application app;
+    auto& book = app.workbooks().add();
+    fill(book);
+    auto& sheet = book.sheets()["公式"];
+    std::string blocks = " C1:D4 F1:G3";
+    int row = 1;
+    for (auto& c : array_cases) {
+        std::string_view shown_formula = c.formula;
+        sheet.cells(row, 1).set_formula(shown_formula.substr(1, shown_formula.size() - 2));
+        blocks += " A" + std::to_string(row++);
+    }
+    sheet.range("C1:D4").set_value("0");
+    sheet.range("C1").set_formula("=区!A1:A3*2");
+    sheet.range("F1:G3").set_value("0");
+    sheet.range("F1").set_formula("=区!A1:A2&区!F1:G1");
+    book.save_as(path);
+    xltest::openpyxl("arrays " + path.string() + blocks);
+    return path;
+}
+
+// The values of a block, row by row, as the table writes them.
+std::string block_values(xl::Worksheet& sheet, const char* block) {
+    std::string out;
+    auto values = sheet.range(block).values();
+    for (int r = 1; r <= values.rows(); ++r)
+        for (int c = 1; c <= values.columns(); ++c) out += shown(values.at(r, c)) + (c < values.columns() ? " " : "\n");
+    return out;
+}
+
+void check_arrays(xl::Worksheet& sheet) {
+    int row = 1;
+    for (auto& c : array_cases) {
+        auto got = sheet.cells(row++, 1).value();
+        EXPECT_TRUE(same(got, c.expected)) << c.formula << " gave " << shown(got) << ", expected " << c.expected;
+    }
+    EXPECT_EQ(block_values(sheet, "C1:D4"), "2 2\n4 4\n6 6\n#N/A #N/A\n");
+    EXPECT_EQ(block_values(sheet, "F1:G3"), "1a 110\n2a 210\n#N/A #N/A\n");
+}
+
+TEST(XlFormulas, AnArrayFormulaWorksOnWholeArraysAndSpreadsOverItsBlock) {
+    auto path = array_book("array_values");
+    xl::Application app;
+    auto& book = app.workbooks().open(path);
+    auto& sheet = book.sheets()["公式"];
+    check_arrays(sheet);
+    // An edit reaches the formula and every cell of its block.
+    book.sheets()["区"].range("A1").set_value("100");
+    EXPECT_EQ(shown(sheet.range("A1").value()), "308");
+    EXPECT_EQ(block_values(sheet, "C1:D2"), "200 200\n4 4\n");
+    // A formula reading a cell of a block reads the block's new value.
+    sheet.range("H1").set_formula("=D1+1");
+    EXPECT_EQ(shown(sheet.range("H1").value()), "201");
+    book.sheets()["区"].range("A1").set_value("50");
+    EXPECT_EQ(shown(sheet.range("H1").value()), "101");
+}
+
+TEST(XlFormulas, AnArrayFormulaKeepsItsFlagAndBlockThroughASave) {
+    auto path = array_book("array_save");
+    auto saved = path.parent_path() / "saved.xlsx", retyped = path.parent_path() / "retyped.xlsx";
+    {
+        xl::Application app;
+        app.workbooks().open(path).save_as(saved);
+    }
+    auto arrays = xltest::openpyxl("array_formulas " + saved.string());
+    EXPECT_NE(arrays.find("array\t公式\tA1\tA1\t=SUM(区!A1:A10*2)\n"), std::string::npos) << arrays;
+    EXPECT_NE(arrays.find("array\t公式\tC1\tC1:D4\t=区!A1:A3*2\n"), std::string::npos) << arrays;
+    EXPECT_NE(arrays.find("array\t公式\tF1\tF1:G3\t=区!A1:A2&区!F1:G1\n"), std::string::npos) << arrays;
+    EXPECT_EQ(std::count(arrays.begin(), arrays.end(), '\n'), std::ssize(array_cases) + 2) << arrays;
+    {
+        // Read again, they are the same array formulas.
+        xl::Application app;
+        auto& book = app.workbooks().open(saved);
+        auto& sheet = book.sheets()["公式"];
+        check_arrays(sheet);
+        // A formula typed over one is a formula of one value (here the
+        // block's cell in its own row).
+        sheet.range("A1").set_formula("=SUM(区!A1:A10*2)");
+        EXPECT_EQ(shown(sheet.range("A1").value()), "2");
+        book.save_as(retyped);
+    }
+    arrays = xltest::openpyxl("array_formulas " + retyped.string());
+    EXPECT_EQ(arrays.find("\tA1\t"), std::string::npos) << arrays;
+    EXPECT_NE(arrays.find("\tC1\tC1:D4\t"), std::string::npos) << arrays;
+}
 
 // A sheet "S" whose column A holds the inputs, from row 1.
 struct Sheet {
@@ -400,6 +644,39 @@ TEST(XlFormulas, AnUnknownFunctionOrUnreadableTextGivesNameErrorInItsCellOnly) {
     EXPECT_EQ(s.at("A6"), "#NAME?");
     EXPECT_EQ(s.at("A5"), "5");
     EXPECT_EQ(s.ws.range("A5").value().kind, xl::ValueKind::number);
+}
+
+TEST(XlFormulas, SixtyFourLevelsOfFunctionsAreCalculatedAndDeeperOnesNeverRunTheStackOut) {
+    Sheet s;
+    auto nested = [](int levels, const std::string& open, const std::string& inner) {
+        std::string formula = "=";
+        for (int i = 0; i < levels; ++i) formula += open;
+        return formula + inner + std::string(levels, ')');
+    };
+    s.ws.range("A1").set_formula(nested(64, "IF(1,", "1+1"));
+    s.ws.range("A2").set_formula(nested(64, "(", "2"));
+    s.ws.range("A3").set_formula(nested(65, "IF(1,", "1+1"));
+    s.ws.range("A4").set_formula(nested(10000, "(", "1"));
+    s.ws.range("A5").set_formula(nested(3000, "SUM(", "1"));
+    EXPECT_EQ(s.at("A1"), "2");
+    EXPECT_EQ(s.at("A2"), "2");
+    EXPECT_EQ(s.at("A3"), "#NAME?");  // the program takes no deeper formula
+    EXPECT_EQ(s.at("A4"), "#NAME?");
+    EXPECT_EQ(s.at("A5"), "#NAME?");
+}
+
+TEST(XlFormulas, ACycleAcrossSheetsShowsAnErrorAndNeverHangs) {
+    Sheet s;
+    auto& other = s.book.sheets().add_after(s.ws);
+    other.set_name("T");
+    s.ws.range("A1").set_formula("=T!A1+1");
+    other.range("A1").set_formula("=SUM(S!A1:A3)");
+    s.ws.range("A2").set_formula("=(S!A1,T!A1)");
+    EXPECT_EQ(s.at("A1"), "#REF!");
+    EXPECT_EQ(shown(other.range("A1").value()), "#REF!");
+    EXPECT_EQ(s.at("A2"), "#VALUE!");
+    other.range("A1").set_value("41");
+    EXPECT_EQ(s.at("A1"), "42");
 }
 
 TEST(XlFormulas, SavedValuesAreWhatAReaderThatDoesNotCalculateSees) {

@@ -5,6 +5,9 @@ values FILE   the same with each formula's saved value instead of the formula
 borders FILE  prints each cell's border sides with a line: style and colour
 make FILE     writes the fixture that the layer is asked to read
 named FILE    writes sheets 甲 and 乙 with a formula on a defined name
+arrays FILE BLOCK...  makes the formula at the top left of each block of
+              the first sheet ("A1", "C1:D4") an array formula over the block
+array_formulas FILE   prints every array formula: sheet, cell, block, formula
 """
 import datetime
 import sys
@@ -93,5 +96,23 @@ def named(path):
     book.save(path)
 
 
+def arrays(path, *blocks):
+    book = openpyxl.load_workbook(path)
+    ws = book.worksheets[0]
+    for block in blocks:
+        ws.formula_attributes[block.split(":")[0]] = {"t": "array", "ref": block}
+    book.save(path)
+
+
+def array_formulas(path):
+    book = openpyxl.load_workbook(path)
+    for ws in book.worksheets:
+        for cell, attributes in sorted(ws.formula_attributes.items()):
+            if attributes.get("t") == "array":
+                print(f"array\t{ws.title}\t{cell}\t{attributes['ref']}\t{ws[cell].value}")
+
+
 if __name__ == "__main__":
-    {"dump": dump, "values": lambda path: dump(path, True), "borders": borders, "make": make, "named": named}[sys.argv[1]](sys.argv[2])
+    commands = {"dump": dump, "values": lambda path: dump(path, True), "borders": borders, "make": make,
+                "named": named, "arrays": arrays, "array_formulas": array_formulas}
+    commands[sys.argv[1]](*sys.argv[2:])
