@@ -133,7 +133,7 @@ struct BatchCommands {
             {"new", 0, 0, [](Batch& b, const Args&) { b.session_.new_workbook(); }},
             {"save", 0, 0, [](Batch& b, const Args&) { b.session_.application().active_workbook().save(); }},
             {"save-as", 1, 1, [](Batch& b, const Args& a) { b.session_.application().active_workbook().save_as(a[0]); }},
-            {"close", 0, 0, [](Batch& b, const Args&) { b.session_.application().active_workbook().close(false); }},
+            {"close", 0, 0, [](Batch& b, const Args&) { b.session_.close_without_saving(); }},
             {"quit", 0, 0,
              [](Batch& b, const Args&) {
                  if (!b.session_.close_all()) b.out_ << "quit cancelled\n";
@@ -141,8 +141,17 @@ struct BatchCommands {
             {"sheet", 1, 1, [](Batch& b, const Args& a) { b.session_.select_sheet(a[0]); }},
             {"cell", 1, 1, [](Batch& b, const Args& a) { b.session_.select_cell(a[0]); }},
             {"type", 2, 2,
-             [](Batch& b, const Args& a) { b.session_.application().active_sheet().range(a[0]).set_value(a[1]); }},
-            {"paste", 1, 1, [](Batch& b, const Args& a) { b.session_.paste_tsv(read_file(a[0])); }},
+             [](Batch& b, const Args& a) { b.session_.type(b.session_.application().active_sheet().range(a[0]), a[1]); }},
+            {"copy", 0, 0, [](Batch& b, const Args&) { b.session_.copy(); }},
+            {"cut", 0, 0, [](Batch& b, const Args&) { b.session_.cut(); }},
+            {"paste", 0, 1,
+             [](Batch& b, const Args& a) {
+                 if (a.empty()) b.session_.paste();
+                 else b.session_.paste_tsv(read_file(a[0]));
+             }},
+            {"clear", 0, 0, [](Batch& b, const Args&) { b.session_.clear(); }},
+            {"undo", 0, 0, [](Batch& b, const Args&) { b.session_.undo(); }},
+            {"redo", 0, 0, [](Batch& b, const Args&) { b.session_.redo(); }},
             {"cells", 1, 1, [](Batch& b, const Args& a) { print_cells(b, a[0]); }},
             {"print", 1, 1,
              [](Batch& b, const Args& a) {

@@ -111,6 +111,25 @@ void draw_borders(QPainter& painter, const xl::Range& area, const QRectF& rect, 
     painter.restore();
 }
 
+void draw_grid_borders(QPainter& painter, const xl::Range& area, const QRect& rect) {
+    xl::Worksheet& sheet = area.worksheet();
+    // The side of the area, or the neighbour's facing side when it has none.
+    auto shared = [](xl::Border own, const xl::Border& facing) { return own.line == xl::BorderLine::none ? facing : own; };
+    xl::Border right = area.border(xl::BorderEdge::right);
+    if (area.last_column() < xl::max_columns)
+        right = shared(right, sheet.cells(area.row(), area.last_column() + 1).border(xl::BorderEdge::left));
+    xl::Border bottom = area.border(xl::BorderEdge::bottom);
+    if (area.last_row() < xl::max_rows)
+        bottom = shared(bottom, sheet.cells(area.last_row() + 1, area.column()).border(xl::BorderEdge::top));
+    const QRectF pixels(rect.adjusted(0, 0, -1, -1));
+    painter.save();
+    draw_border(painter, right, QLineF(pixels.topRight(), pixels.bottomRight()), 1);
+    draw_border(painter, bottom, QLineF(pixels.bottomLeft(), pixels.bottomRight()), 1);
+    if (area.column() == 1) draw_border(painter, area.border(xl::BorderEdge::left), QLineF(pixels.topLeft(), pixels.bottomLeft()), 1);
+    if (area.row() == 1) draw_border(painter, area.border(xl::BorderEdge::top), QLineF(pixels.topLeft(), pixels.topRight()), 1);
+    painter.restore();
+}
+
 double digit_width(const xl::Worksheet& sheet, const QPaintDevice& device) {
     const QFontMetricsF metrics(font_of(sheet.workbook().data().styles.style(0).font), &device);
     double widest = 0;

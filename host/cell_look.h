@@ -36,6 +36,12 @@ Qt::Alignment alignment_of(const xl::Range& cell);
 // The outer edges of a cell or merge drawn on rect; unit is the size of a
 // screen pixel in the painter's units (1 on screen, 0.75 in points).
 void draw_borders(QPainter& painter, const xl::Range& area, const QRectF& rect, double unit);
+// The same on the grid, whose cells are drawn one by one over their own
+// pixels: a cell draws the lines it shares with the cells right of and
+// below it on its last pixels (where the gridlines run), with whichever of
+// the two facing sides has one, and its left and top edges only at the
+// sheet's first column and row. A thin line is one pixel, as on paper.
+void draw_grid_borders(QPainter& painter, const xl::Range& area, const QRect& rect);
 
 // The width of the widest digit of the sheet's standard font on device, in
 // its pixels: the unit its column widths count in.

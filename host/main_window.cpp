@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "copied_cells.h"
 #include "printing.h"
 #include "ribbon_view.h"
 #include "session.h"
@@ -31,6 +31,8 @@
 #include "sheet_view.h"
 #include "os/os.h"
 #include "ui/ui.h"
+#include "xl/book_data.h"
+#include "xl/clipboard.h"
 
 namespace host {
 namespace {
@@ -94,10 +96,21 @@ MainWindow::MainWindow(Session& session)
     layout->addWidget(sheets_);
     setCentralWidget(central);
 
-    auto* paste_action = new QAction(this);
-    paste_action->setShortcut(QKeySequence::Paste);
-    connect(paste_action, &QAction::triggered, this, &MainWindow::paste);
-    grid_->addAction(paste_action);
+    connect(grid_, &SheetView::command, this, [this](SheetView::Command command) {
+        if (!model_->sheet()) return;
+        switch (command) {
+        case SheetView::Command::copy: return copy();
+        case SheetView::Command::cut: return cut();
+        case SheetView::Command::paste: return paste();
+        case SheetView::Command::clear: return clear();
+        case SheetView::Command::undo: return undo();
+        case SheetView::Command::redo: return redo();
+        }
+    });
+    connect(model_, &SheetModel::typed, this, [this](const QModelIndex& index, const QString& input) {
+        const xl::Range cell = model_->cell(index);
+        session_.run_action([&] { session_.type(cell, input.toStdString()); });
+    });
 
     connect(books_, &QTabBar::tabBarClicked, this, [this](int index) {
         xl::Workbooks& books = session_.application().workbooks();
@@ -111,6 +124,7 @@ MainWindow::MainWindow(Session& session)
         session_.run_action([&] { session_.application().active_workbook().sheets().item(position).activate(); });
     });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::follow_selection);
+    connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::follow_selection);
     connect(formula_bar_, &QLineEdit::returnPressed, this, &MainWindow::enter_formula);
 
     // The session and its application may outlive the window (add-ins still
@@ -139,8 +153,51 @@ MainWindow::~MainWindow() {
     if (session_.application().printer() == &printer_) session_.application().set_printer(nullptr);
 }
 
+void MainWindow::copy() { put_on_clipboard(false); }
+
+void MainWindow::cut() { put_on_clipboard(true); }
+
+void MainWindow::put_on_clipboard(bool cut) {
+    std::string text;
+    bool copied = false;
+    session_.run_action([&] {
+        text = cut ? session_.cut() : session_.copy();
+        copied = true;
+    });
+    if (!copied) return;
+    // The HTML of the cells still on the host's clipboard, when another
+    // program asks for it (the window may be gone by then).
+    const QPointer<MainWindow> self(this);
+    QApplication::clipboard()->setMimeData(new CopiedCells(text, [self]() -> std::string {
+        if (!self) return {};
+        const auto& source = self->session_.application().clipboard();
+        return source ? xl::block_html(*source) : std::string();
+    }));
+}
+
 void MainWindow::paste() {
-    session_.run_action([&] { session_.paste_tsv(QApplication::clipboard()->text().toStdString()); });
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data) return;
+    if (CopiedCells::is_own(*data) && session_.application().cut_copy_mode()) {
+        session_.run_action([&] { session_.paste(); });
+        // A cut pastes once.
+        if (!session_.application().cut_copy_mode()) QApplication::clipboard()->clear();
+        return;
+    }
+    const std::string text = data->text().toStdString();
+    session_.run_action([&] { session_.paste_tsv(text); });
+}
+
+void MainWindow::clear() {
+    session_.run_action([&] { session_.clear(); });
+}
+
+void MainWindow::undo() {
+    session_.run_action([&] { session_.undo(); });
+}
+
+void MainWindow::redo() {
+    session_.run_action([&] { session_.redo(); });
 }
 
 void MainWindow::print_sheet(bool preview) {
@@ -348,27 +405,66 @@ void MainWindow::refresh_books() {
                        ? QString::fromStdString(app.active_workbook().name()) + QStringLiteral(" - sheethost")
                        : QStringLiteral("sheethost"));
     syncing_ = true;
+    // Each sheet keeps where it was scrolled to.
+    xl::Worksheet* shown = model_->sheet();
+    if (shown != active_sheet && shown && is_open(app, shown)) {
+        const QPoint top_left = grid_->top_left();
+        shown->data().top_left = xl::CellRef{top_left.y() + 1, top_left.x() + 1};
+    }
     model_->set_sheet(active_sheet);
     grid_->lay_out();
     if (active_sheet) {
-        const xl::Range cell = app.active_cell();
-        grid_->setCurrentIndex(model_->index(cell.row() - 1, cell.column() - 1));
+        show_selection();
+        if (shown != active_sheet) {
+            const xl::CellRef& top_left = active_sheet->data().top_left;
+            grid_->show_from(QPoint(top_left.column - 1, top_left.row - 1));
+        }
     }
     syncing_ = false;
     show_formula();
+}
+
+xl::RangeRef MainWindow::selected_block() const {
+    const QModelIndex current = grid_->currentIndex();
+    QRect block(current.column(), current.row(), 1, 1);
+    for (const QItemSelectionRange& range : grid_->selectionModel()->selection())
+        block = block.united(QRect(range.left(), range.top(), range.width(), range.height()));
+    const bool whole_columns = block.top() == 0 && block.bottom() == model_->rowCount() - 1;
+    const bool whole_rows = block.left() == 0 && block.right() == model_->columnCount() - 1;
+    return xl::cell_range(block.top() + 1, block.left() + 1, whole_columns ? xl::max_rows : block.bottom() + 1,
+                          whole_rows ? xl::max_columns : block.right() + 1);
 }
 
 void MainWindow::follow_selection() {
     if (syncing_ || !model_->sheet()) return;
     const QModelIndex current = grid_->currentIndex();
     if (!current.isValid()) return;
-    const xl::Range cell = model_->sheet()->cells(current.row() + 1, current.column() + 1);
-    show_formula();
-    if (session_.application().active_cell() == cell) return;
+    xl::Worksheet& sheet = *model_->sheet();
     syncing_ = true;
-    cell.select();
-    cell.activate();
+    xl::Range(sheet, selected_block()).select();
+    sheet.cells(current.row() + 1, current.column() + 1).activate();
     syncing_ = false;
+    show_formula();
+}
+
+void MainWindow::show_selection() {
+    xl::Worksheet& sheet = *model_->sheet();
+    const int rows = model_->rowCount(), columns = model_->columnCount();
+    auto index = [&](int row, int column) {
+        return model_->index(std::min(row, rows) - 1, std::min(column, columns) - 1);
+    };
+    const xl::CellRef& active = sheet.data().active_cell;
+    const QModelIndex current = index(active.row, active.column);
+    // Through the view, so that Shift extends the block from there.
+    if (grid_->currentIndex() != current) grid_->setCurrentIndex(current);
+    const xl::Range block = sheet.selection();
+    const xl::RangeRef shown = selected_block();
+    if (shown.first.row == block.row() && shown.first.column == block.column() && shown.last.row == block.last_row() &&
+        shown.last.column == block.last_column() && grid_->selectionModel()->isSelected(current))
+        return;
+    grid_->selectionModel()->select(QItemSelection(index(block.row(), block.column()),
+                                                   index(block.last_row(), block.last_column())),
+                                    QItemSelectionModel::ClearAndSelect);
 }
 
 void MainWindow::show_formula() {
@@ -390,7 +486,7 @@ void MainWindow::enter_formula() {
     if (!model_->sheet() || !current.isValid()) return;
     const xl::Range cell = model_->cell(current);
     const std::string text = formula_bar_->text().toStdString();
-    session_.run_action([&] { cell.set_value(text); });
+    session_.run_action([&] { session_.type(cell, text); });
     grid_->setFocus();
 }
 

@@ -13,6 +13,7 @@
 
 #include "printing.h"
 #include "sheet_view.h"
+#include "xl/address.h"
 
 class QLabel;
 class QLineEdit;
@@ -46,8 +47,16 @@ public:
     SheetView* grid() const { return grid_; }
     QLineEdit* formula_bar() const { return formula_bar_; }
 
-    // Pastes the clipboard's tab-separated text at the active cell.
+    // The grid's clipboard and edits, as its keys run them: copy and cut
+    // put the selection on the system clipboard (as text for other
+    // programs); paste takes the host's own copy as cells, anything else
+    // as tab-separated text; clear empties the selection (Delete).
+    void copy();
+    void cut();
     void paste();
+    void clear();
+    void undo();
+    void redo();
     void print_sheet(bool preview);
     // How often a long command lets the window repaint (200 ms unless set).
     void set_repaint_interval(std::chrono::milliseconds interval);
@@ -65,7 +74,15 @@ private:
     void refresh_books();
     void add_tabs(const com::Addin* owner, const com::Ribbon& ribbon);
     RibbonGroupView* group_widget(const com::Addin* owner, const com::RibbonGroup& group);
+    // The grid's selection and current cell to the sheet's selection and
+    // active cell, and back.
     void follow_selection();
+    void show_selection();
+    // The grid's selection as a block of the sheet: reaching the grid's
+    // last row (column) means the whole column (row), as a header click
+    // selects it.
+    xl::RangeRef selected_block() const;
+    void put_on_clipboard(bool cut);
     void show_formula();
     void enter_formula();
     // A command started by a control, under its caption.

@@ -3,6 +3,7 @@
 #include "engine/failure_text.h"
 #include "os/os.h"
 #include "ui/ui.h"
+#include "xl/clipboard.h"
 
 namespace host {
 namespace {
@@ -104,6 +105,9 @@ void Session::run(const com::Addin* owner, std::string_view handler) {
     if (handler.empty()) return;
     run_action([&] {
         if (owner) {
+            // Whatever the command did to the cells, the history no longer
+            // describes them.
+            undo_.clear();
             for (const auto& addin : addins_)
                 if (addin.get() == owner) addin->invoke(handler);
             return;
@@ -172,11 +176,15 @@ void Session::save_as(xl::Workbook& book) {
 }
 
 void Session::close_workbook() {
-    xl::Workbook& book = application_.active_workbook();
     if (application_.display_alerts)
-        close_asking(book);
+        close_asking(application_.active_workbook());
     else
-        book.close(false);
+        close_without_saving();
+}
+
+void Session::close_without_saving() {
+    undo_.clear();
+    application_.active_workbook().close(false);
 }
 
 bool Session::close_all() {
@@ -204,39 +212,58 @@ bool Session::close_asking(xl::Workbook& book) {
         case ui::SaveReply::discard: break;
         }
     }
+    undo_.clear();
     book.close(false);
     return true;
 }
 
 void Session::select_sheet(std::string_view name) { application_.active_workbook().sheets().item(name).activate(); }
 
-void Session::select_cell(std::string_view address) {
-    const xl::Range cell = application_.active_sheet().range(address);
-    cell.select();
-    cell.activate();
+void Session::select_cell(std::string_view address) { application_.active_sheet().range(address).select(); }
+
+xl::Range Session::selection() { return application_.active_sheet().selection(); }
+
+void Session::type(const xl::Range& cell, std::string_view input) { xl::type_into(cell, input, undo_); }
+
+std::string Session::copy() {
+    const xl::Range block = selection();
+    block.copy();
+    cut_.reset();
+    return xl::block_text(block);
+}
+
+std::string Session::cut() {
+    std::string text = copy();
+    cut_ = application_.clipboard();
+    return text;
+}
+
+void Session::paste() {
+    const std::optional<xl::Range> source = application_.clipboard();
+    if (!source) return;
+    const xl::Range at = selection();
+    if (cut_ == source) {
+        cut_.reset();
+        application_.set_cut_copy_mode(false);
+        xl::move_cells(*source, at, undo_).select();
+    } else {
+        xl::paste_cells(*source, at, undo_).select();
+    }
 }
 
 void Session::paste_tsv(std::string_view text) {
     if (text.empty()) return;  // an empty clipboard pastes nothing
-    const xl::Range at = application_.active_cell();
-    if (text.back() == '\n') text.remove_suffix(1);
-    int row = 0;
-    while (true) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        int column = 0;
-        while (true) {
-            const std::size_t tab = line.find('\t');
-            at.cells(row + 1, column + 1).set_value(line.substr(0, tab));
-            if (tab == std::string_view::npos) break;
-            line.remove_prefix(tab + 1);
-            ++column;
-        }
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-        ++row;
-    }
+    xl::paste_text(selection(), text, undo_).select();
+}
+
+void Session::clear() { xl::clear_cells(selection(), undo_); }
+
+void Session::undo() {
+    if (const auto changed = undo_.undo()) changed->select();
+}
+
+void Session::redo() {
+    if (const auto changed = undo_.redo()) changed->select();
 }
 
 void Session::controls_changed() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "com/loader.h"
 #include "com/ribbon.h"
+#include "xl/undo.h"
 #include "xl/xl.h"
 
 namespace host {
@@ -83,6 +85,8 @@ public:
     void save_workbook_as();
     // 「关闭」: the save question unless DisplayAlerts is off.
     void close_workbook();
+    // The active workbook closed, its changes dropped.
+    void close_without_saving();
     // Closing the window or quitting: every workbook closes, asking
     // 保存 / 不保存 / 取消 for each changed one whatever DisplayAlerts says.
     // False when the user cancelled (that workbook and those after it stay
@@ -90,12 +94,36 @@ public:
     bool close_all();
     xl::Workbook& open(const std::filesystem::path& file);
 
-    // --- Selection and editing on the active workbook
+    // --- Selection and editing on the active workbook. Typing, clearing,
+    // pasting and cutting are kept in the undo history; a command of an
+    // add-in clears it, as spreadsheet programs do after a macro, and so
+    // does closing a workbook.
     void select_sheet(std::string_view name);
+    // A cell or block of the active sheet ("B3", "A2:G5", "3:5"); its
+    // top-left becomes the active cell.
     void select_cell(std::string_view address);
-    // Tab-separated rows pasted at the active cell, each cell as typed input
-    // (so a formula stays a formula).
+    // The active sheet's selected block.
+    xl::Range selection();
+    // Typed input into a cell (a formula stays a formula).
+    void type(const xl::Range& cell, std::string_view input);
+    // The selection onto the host's clipboard; its tab-separated text, for
+    // other programs.
+    std::string copy();
+    // The same, the cells to be moved by the next paste.
+    std::string cut();
+    // The host's clipboard pasted at the selection's top-left (a cut moves
+    // its cells, once); the pasted block is selected. Nothing when the
+    // clipboard is empty.
+    void paste();
+    // Tab-separated rows from another program pasted at the selection's
+    // top-left, each field read as typed input; the block is selected.
     void paste_tsv(std::string_view text);
+    // The selection's contents (Delete).
+    void clear();
+    // The last edit undone (redone); its cells are selected.
+    void undo();
+    void redo();
+    const xl::UndoHistory& undo_history() const { return undo_; }
 
     // Called after anything that may have changed the ribbon or the command
     // bars (the window rebuilds them).
@@ -112,6 +140,8 @@ private:
     void controls_changed();
 
     xl::Application application_;
+    xl::UndoHistory undo_{application_};
+    std::optional<xl::Range> cut_;  // the block cut, while it is the clipboard's
     com::HostServices services_;
     com::Ribbon own_ribbon_;
     std::vector<std::unique_ptr<com::Addin>> addins_;

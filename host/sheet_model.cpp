@@ -3,16 +3,16 @@
 #include <QColor>
 #include <QFont>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "cell_look.h"
-#include "engine/failure_text.h"
-#include "ui/ui.h"
 #include "xl/book_data.h"
 #include "xl/text_measure.h"
 #include "xl/xl.h"
@@ -23,8 +23,29 @@ namespace {
 // Room to type beyond the used range.
 constexpr int spare_rows = 100;
 constexpr int spare_columns = 26;
+// Marks an editor already filled with its cell's formula.
+constexpr const char* filled_property = "sheethost_filled";
+// How much of the highlight colour tints a selected cell (of 255).
+constexpr int selection_tint = 48;
 
 int pixels(double points, const QWidget& view) { return int(std::lround(points * view.logicalDpiY() / 72.0)); }
+
+// The selection as a spreadsheet draws it: the active cell framed, the
+// rest of the block tinted, the cells' own fills and texts showing through.
+void draw_selection(QPainter& painter, const QStyleOptionViewItem& option, bool active) {
+    const QColor mark = option.palette.color(QPalette::Highlight);
+    if (active) {
+        painter.save();
+        painter.setPen(QPen(mark, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+        painter.restore();
+    } else if (option.state & QStyle::State_Selected) {
+        QColor tint = mark;
+        tint.setAlpha(selection_tint);
+        painter.fillRect(option.rect, tint);
+    }
+}
 
 }  // namespace
 
@@ -111,13 +132,7 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
 
 bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!sheet_ || !index.isValid() || role != Qt::EditRole) return false;
-    try {
-        cell(index).set_value(value.toString().toStdString());
-    } catch (const std::exception& e) {
-        engine::show_failure(e);
-        return false;
-    }
-    emit dataChanged(index, index);
+    emit typed(index, value.toString());
     return true;
 }
 
@@ -131,6 +146,15 @@ Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const {
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
 
+void CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    // Filled once: the sheet redrawn while the user types (the window
+    // redraws on every change) leaves the typing alone.
+    if (editor->property(filled_property).toBool()) return;
+    editor->setProperty(filled_property, true);
+    if (!std::exchange(start_empty_, false)) return QStyledItemDelegate::setEditorData(editor, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->clear();
+}
+
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const SheetModel*>(index.model());
     const auto* view = qobject_cast<const QTableView*>(option.widget);
@@ -138,12 +162,15 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    // The cell's fill, selection and focus as the style draws them; the
-    // text and the gridlines as on paper.
+    // The cell's fill as the style draws it; the selection, the text and
+    // the gridlines as below.
     QStyleOptionViewItem look = option;
     initStyleOption(&look, index);
     look.text.clear();
     look.features &= ~QStyleOptionViewItem::HasDisplay;
+    look.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    // Over whatever the style drew under a selected row.
+    if (look.backgroundBrush.style() == Qt::NoBrush) look.backgroundBrush = option.palette.base();
     view->style()->drawControl(QStyle::CE_ItemViewItem, &look, painter, view);
 
     xl::Worksheet& sheet = *model->sheet();
@@ -156,10 +183,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     // cell repainted alone keeps it.
     const Span span = text_span(sheet, row, column, surface);
     CellText text = text_of(sheet.cells(row, span.first), surface);
-    if (option.state & QStyle::State_Selected)
-        text.color = option.palette.color(QPalette::HighlightedText);
-    else if (!text.color.isValid())
-        text.color = option.palette.color(QPalette::Text);
+    if (!text.color.isValid()) text.color = option.palette.color(QPalette::Text);
     const QRectF rect(option.rect);
     draw_text(*painter, text,
               rect.adjusted(-columns_width(surface, span.first, column - 1), 0,
@@ -174,7 +198,8 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->restore();
     // A merged cell is drawn over its whole area: its edges are those of
     // the merge.
-    draw_borders(*painter, model->cell(index).merge_area(), QRectF(option.rect.adjusted(0, 0, -1, -1)), 1);
+    draw_grid_borders(*painter, model->cell(index).merge_area(), option.rect);
+    draw_selection(*painter, option, view->currentIndex() == index);
 }
 
 }  // namespace host

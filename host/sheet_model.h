@@ -1,9 +1,10 @@
 #pragma once
 // The grid's model over one worksheet, drawn as the sheet prints: every
 // cell shows its displayed text under its number format (a formula cell its
-// value), in its font, fill, alignment and borders; editing reads and types
-// the formula as a user types it. lay_out gives a view the sheet's column
-// widths, row heights, hidden rows and columns and merged cells.
+// value), in its font, fill, alignment and borders; an edit starts from the
+// formula and is handed to the window, which types it into the sheet as a
+// user types it. lay_out gives a view the sheet's column widths, row
+// heights, hidden rows and columns and merged cells.
 
 #include <QAbstractTableModel>
 #include <QPoint>
@@ -41,6 +42,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // An edit committed into the cell at index.
+    void typed(const QModelIndex& index, const QString& input);
+
 private:
     xl::Worksheet* sheet_ = nullptr;
     int rows_ = 0;
@@ -49,12 +54,20 @@ private:
 
 // Draws a cell of a SheetModel as a page draws it: its text (a number too
 // wide as "#"s, a text running on over empty cells to its right),
-// gridlines and borders. The view draws no grid of its own.
+// gridlines and borders; and the selection as a spreadsheet draws it, a
+// frame around the active cell and the rest of the block tinted. The view
+// draws no grid of its own.
 class CellDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The next editor opens empty instead of with the cell's formula.
+    void start_empty() { start_empty_ = true; }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+
+private:
+    mutable bool start_empty_ = false;
 };
 
 }  // namespace host

@@ -104,6 +104,9 @@ struct SheetData {
     double default_row_height = 15;
     double default_column_width = standard_column_width;
     CellRef active_cell;
+    RangeRef selection;  // the selected block, holding the active cell
+    // The window's first row and column shown (not saved).
+    CellRef top_left;
     // The window's frozen panes: the rows above and the columns left of the
     // split (0: none). The view's XML, saved as read, keeps them on disk.
     int frozen_rows = 0;

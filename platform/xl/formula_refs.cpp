@@ -282,6 +282,30 @@ std::string move_relative_references(std::string_view formula, int row_offset, i
     });
 }
 
+std::string move_block_references(std::string_view formula, std::string_view host_sheet, std::string_view new_host,
+                                  const BlockMove& move) {
+    const RangeRef& block = move.block;
+    const bool changed_sheet = !text::iequals(host_sheet, new_host);
+    return rewrite(formula, [&](const Found& f) {
+        const std::string_view sheet = f.sheet ? std::string_view(*f.sheet) : host_sheet;
+        RangeRef r = f.range;
+        const bool inside = !f.other_workbook && text::iequals(sheet, move.from_sheet) &&
+                            r.first.row >= block.first.row && r.last.row <= block.last.row &&
+                            r.first.column >= block.first.column && r.last.column <= block.last.column;
+        if (!inside) {
+            if (changed_sheet && f.qualifier.empty()) return quote_sheet_name(host_sheet) + "!" + std::string(f.range_text);
+            return as_written(f);
+        }
+        for (CellRef* cell : {&r.first, &r.last}) {
+            if (r.kind != RangeRef::Kind::columns) cell->row += move.row_offset;
+            if (r.kind != RangeRef::Kind::rows) cell->column += move.column_offset;
+        }
+        if (f.qualifier.empty() && text::iequals(move.to_sheet, new_host)) return format_range(r);
+        if (f.sheet && text::iequals(*f.sheet, move.to_sheet)) return std::string(f.qualifier) + format_range(r);
+        return quote_sheet_name(move.to_sheet) + "!" + format_range(r);
+    });
+}
+
 std::string rename_sheet_references(std::string_view formula, std::string_view old_name, std::string_view new_name) {
     return rename_sheet_references(formula, {{std::string(old_name), std::string(new_name)}});
 }

@@ -66,6 +66,27 @@ bool shift_may_change(std::string_view formula, std::string_view host_sheet, con
 // reference moved off the sheet becomes #REF!.
 std::string move_relative_references(std::string_view formula, int row_offset, int column_offset);
 
+// Cells of a block cut from one sheet of a workbook and pasted on the same
+// or another sheet of it, row_offset rows down and column_offset columns
+// right.
+struct BlockMove {
+    std::string from_sheet;
+    RangeRef block;
+    std::string to_sheet;
+    int row_offset = 0;
+    int column_offset = 0;
+};
+
+// The formula after the move, for a formula that stood on host_sheet and
+// now stands on new_host (another sheet only for a formula that moved with
+// the block): a reference lying wholly within the block follows its cells,
+// "$" parts too, and names the sheet they now lie on unless that is the
+// formula's own; the other unqualified references of a formula that
+// changed sheets name the sheet it came from. A reference reaching partly
+// out of the block stays as it is, as spreadsheet programs keep it.
+std::string move_block_references(std::string_view formula, std::string_view host_sheet, std::string_view new_host,
+                                  const BlockMove& move);
+
 // The formula with every reference qualified by old_name (without ASCII
 // case) qualified by new_name instead, quoted as needed.
 std::string rename_sheet_references(std::string_view formula, std::string_view old_name, std::string_view new_name);

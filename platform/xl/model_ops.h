@@ -40,12 +40,69 @@ void shift_sheet(Worksheet& sheet, Shift::Axis axis, int at, int count);
 // block's columns (rows) move, with the merges and references into them.
 void shift_block(Worksheet& sheet, const RangeRef& block, Shift::Axis axis, int count);
 
+// Typed input into many cells, row after row, each field read as
+// Range::set_value(std::string_view) reads it (a formula, a number with the
+// format it asks for, text in a cell formatted as text), from one column
+// on. Rows holding cells are typed into in place; rows below the sheet's
+// last one are worked out apart from the sheet, on any thread, and then
+// stored in order. finish drops the cells left empty and marks the block
+// changed, once for all its rows.
+class TypedRows {
+public:
+    // Rows of at most `columns` fields typed from `column` on.
+    TypedRows(Worksheet& sheet, int column, int columns);
+    // The fields into a row of the sheet.
+    void type(int row, const std::vector<std::string_view>& fields);
+
+    // Rows worked out apart: their cells, and what the workbook has still to
+    // take in (texts, number formats, formulas).
+    struct Prepared {
+        struct Pending {
+            std::size_t row;
+            std::size_t cell;
+            std::string text;
+        };
+        std::vector<RowData> rows;
+        std::vector<Pending> texts;
+        std::vector<Pending> formats;
+        std::vector<std::pair<CellRef, std::string>> formulas;
+    };
+    // The fields of a row below the sheet's last one, into `into`; reads
+    // nothing the sheet may change meanwhile.
+    void prepare(Prepared& into, int row, const std::vector<std::string_view>& fields) const;
+    // Prepared rows put below the sheet's last row.
+    void store(Prepared& prepared);
+    void finish(const RangeRef& block);
+
+private:
+    // The style with that number format, found once per style and format.
+    std::uint32_t formatted(std::uint32_t style, std::string_view format);
+    // What a column gives the cells of rows without formats of their own.
+    struct ColumnStyle {
+        std::uint32_t style;
+        bool text;  // formatted as text
+        bool date;
+    };
+    struct Formatted {
+        std::uint32_t style;
+        std::string format;
+        std::uint32_t formatted;
+    };
+    Worksheet& sheet_;
+    int column_;
+    std::vector<ColumnStyle> columns_;
+    std::vector<Formatted> formats_;
+};
+
 // A stored cell as a value (a number under a date format reads as a date),
 // and the same with its text a view into the workbook's strings.
 Value cell_value(const BookData& book, const Cell* cell);
 ValueView cell_view(const BookData& book, const Cell* cell);
 // Stores a value of that kind into the cell (formula removed).
 void store_value(BookData& book, Cell& cell, const Value& value);
+// The same but for the text of a text or error value, which the caller
+// takes into the workbook's strings.
+void store_value_but_text(Cell& cell, const Value& value);
 
 // The formula bar text of a cell: its formula, or its value as typed.
 std::string cell_formula_text(const BookData& book, const Cell* cell);

@@ -794,6 +794,22 @@ struct Sections {
     }
 };
 
+// The sections of a code, read once per thread for the last few codes in
+// use: a sheet shows millions of cells under a handful of formats. The
+// reference holds until the next call.
+const Sections& sections_of(std::string_view code) {
+    constexpr std::size_t kept = 16;
+    thread_local std::vector<std::pair<std::string, Sections>> read;
+    thread_local std::size_t next = 0;
+    for (const auto& [known, sections] : read)
+        if (known == code) return sections;
+    Sections sections(code);
+    if (read.size() < kept) return read.emplace_back(std::string(code), std::move(sections)).second;
+    auto& slot = read[next++ % kept];
+    slot = {std::string(code), std::move(sections)};
+    return slot.second;
+}
+
 }  // namespace
 
 std::optional<std::string> builtin_format_code(int id) {
@@ -827,7 +843,7 @@ std::string general_number(double value, int width) {
 
 std::string display_number(double value, std::string_view code) {
     if (!std::isfinite(value)) return "#NUM!";
-    const Sections sections(code);
+    const Sections& sections = sections_of(code);
     auto [section, signed_value] = sections.choose(value);
     if (section->is_date()) return render_date(*section, value);
     if (shows_general_alone(sections, *section)) return general_number(value, kGeneralWidth);
@@ -839,7 +855,7 @@ std::string display_number(double value, std::string_view code) {
 
 std::optional<std::string> display_general(double value, std::string_view code, int width) {
     if (!std::isfinite(value) || width < 1) return std::nullopt;
-    const Sections sections(code);
+    const Sections& sections = sections_of(code);
     const Section* section = sections.choose(value).first;
     if (section->is_date() || !shows_general_alone(sections, *section)) return std::nullopt;
     return general_number(value, width);
@@ -860,7 +876,7 @@ std::string number_as_text(double value) {
 }
 
 std::string display_text(std::string_view value, std::string_view code) {
-    const Sections sections(code);
+    const Sections& sections = sections_of(code);
     if (!sections.text) return std::string(value);
     std::string out;
     for (const Token& t : sections.text->tokens) {

@@ -39,6 +39,21 @@ Input parse_input(std::string_view typed) {
     return {Value::of_text(std::string(typed)), {}};
 }
 
+// What typing input into a cell stores; nullopt for a formula. A cell
+// formatted as text keeps the input as text, and a date typed into a cell
+// already formatted as a date keeps that format.
+std::optional<Input> typed_value(std::string_view input, bool text_format, bool date_format) {
+    if (input.size() > 1 && input.front() == '=') return std::nullopt;
+    if (text_format) return Input{Value::of_text(std::string(input)), {}};
+    auto parsed = parse_input(input);
+    if (parsed.value.kind == ValueKind::date && date_format) parsed.format = {};
+    return parsed;
+}
+
+std::optional<Input> typed_value(std::string_view input, const StyleTable& styles, std::uint32_t style) {
+    return typed_value(input, styles.style(style).number_format == "@", styles.is_date(style));
+}
+
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // Case-insensitive (ASCII) search, as the program's default find does.
@@ -110,7 +125,7 @@ ValueView cell_view(const BookData& book, const Cell* cell) {
 
 Value cell_value(const BookData& book, const Cell* cell) { return cell_view(book, cell).value(); }
 
-void store_value(BookData& book, Cell& cell, const Value& value) {
+void store_value_but_text(Cell& cell, const Value& value) {
     cell.formula = 0;
     cell.array_rows = cell.array_columns = 0;
     cell.number = value.number;
@@ -119,15 +134,14 @@ void store_value(BookData& book, Cell& cell, const Value& value) {
     case ValueKind::number:
     case ValueKind::date: cell.kind = CellKind::number; break;
     case ValueKind::boolean: cell.kind = CellKind::boolean; break;
-    case ValueKind::text:
-        cell.kind = CellKind::text;
-        cell.text = book.strings.add(value.text);
-        break;
-    case ValueKind::error:
-        cell.kind = CellKind::error;
-        cell.text = book.strings.add(value.text);
-        break;
+    case ValueKind::text: cell.kind = CellKind::text; break;
+    case ValueKind::error: cell.kind = CellKind::error; break;
     }
+}
+
+void store_value(BookData& book, Cell& cell, const Value& value) {
+    store_value_but_text(cell, value);
+    if (value.kind == ValueKind::text || value.kind == ValueKind::error) cell.text = book.strings.add(value.text);
 }
 
 std::string cell_formula_text(const BookData& book, const Cell* cell) {
@@ -301,14 +315,10 @@ Value Range::value() const {
 }
 
 void Range::set_value(std::string_view input) const {
-    if (input.size() > 1 && input.front() == '=') return set_formula(input);
-    if (number_format() == "@") return set_value(Value::of_text(std::string(input)));
-    const auto parsed = parse_input(input);
-    // A date typed into a cell already formatted as a date keeps that format.
-    const bool keeps_format = parsed.value.kind == ValueKind::date &&
-                              book_of(*this).styles.is_date(style_at(sheet_of(*this), row(), column()));
-    set_value(parsed.value);
-    if (!parsed.format.empty() && !keeps_format) set_number_format(parsed.format);
+    const auto typed = typed_value(input, book_of(*this).styles, style_at(sheet_of(*this), row(), column()));
+    if (!typed) return set_formula(input);
+    set_value(typed->value);
+    if (!typed->format.empty()) set_number_format(typed->format);
 }
 
 void Range::set_value(const Value& value) const {
@@ -394,6 +404,83 @@ void Range::set_values(const Block& block) const {
                                         std::min(max_columns, ref_.first.column + block.columns() - 1)));
     else
         touch(sheet_->workbook());
+}
+
+TypedRows::TypedRows(Worksheet& sheet, int column, int columns) : sheet_(sheet), column_(column) {
+    const auto& styles = sheet.workbook().data().styles;
+    for (int c = column; c < column + columns && c <= max_columns; ++c) {
+        const std::uint32_t style = style_around(sheet.data(), nullptr, c);
+        columns_.push_back({style, styles.style(style).number_format == "@", styles.is_date(style)});
+    }
+}
+
+void TypedRows::type(int row, const std::vector<std::string_view>& fields) {
+    auto& book = sheet_.workbook().data();
+    auto& sheet = sheet_.data();
+    for (std::size_t i = 0; i < fields.size() && i < columns_.size(); ++i) {
+        const int c = column_ + int(i);
+        auto typed = typed_value(fields[i], book.styles, style_at(sheet, row, c));
+        if (!typed) {
+            Range(sheet_, cell_range(row, c)).set_formula(fields[i]);
+            continue;
+        }
+        if (typed->value.empty() && !sheet.find(row, c)) continue;
+        Cell& cell = cell_at(sheet, row, c);
+        store_value(book, cell, typed->value);
+        if (!typed->format.empty()) cell.style = formatted(cell.style, typed->format);
+    }
+}
+
+void TypedRows::prepare(Prepared& into, int row, const std::vector<std::string_view>& fields) const {
+    const std::size_t r = into.rows.size();
+    RowData& data = into.rows.emplace_back();
+    data.index = row;
+    data.cells.reserve(std::min(fields.size(), columns_.size()));
+    for (std::size_t i = 0; i < fields.size() && i < columns_.size(); ++i) {
+        const ColumnStyle& column = columns_[i];
+        auto typed = typed_value(fields[i], column.text, column.date);
+        if (!typed) {
+            into.formulas.push_back({CellRef{row, column_ + int(i)}, std::string(fields[i])});
+            continue;
+        }
+        if (typed->value.empty()) continue;
+        Cell& cell = data.cells.emplace_back();
+        cell.column = column_ + int(i);
+        cell.style = column.style;
+        store_value_but_text(cell, typed->value);
+        const std::size_t at = data.cells.size() - 1;
+        if (cell.kind == CellKind::text || cell.kind == CellKind::error)
+            into.texts.push_back({r, at, std::move(typed->value.text)});
+        if (!typed->format.empty()) into.formats.push_back({r, at, std::string(typed->format)});
+    }
+}
+
+void TypedRows::store(Prepared& prepared) {
+    auto& book = sheet_.workbook().data();
+    for (auto& text : prepared.texts) prepared.rows[text.row].cells[text.cell].text = book.strings.add(text.text);
+    for (auto& format : prepared.formats) {
+        Cell& cell = prepared.rows[format.row].cells[format.cell];
+        cell.style = formatted(cell.style, format.text);
+    }
+    auto& rows = sheet_.data().rows;
+    for (auto& row : prepared.rows)
+        if (!row.cells.empty()) rows.push_back(std::move(row));
+    for (auto& [at, formula] : prepared.formulas) Range(sheet_, cell_range(at.row, at.column)).set_formula(formula);
+}
+
+std::uint32_t TypedRows::formatted(std::uint32_t style, std::string_view format) {
+    for (const auto& known : formats_)
+        if (known.style == style && known.format == format) return known.formatted;
+    auto& styles = sheet_.workbook().data().styles;
+    auto changed = styles.style(style);
+    changed.number_format = std::string(format);
+    formats_.push_back({style, std::string(format), styles.intern(changed, style)});
+    return formats_.back().formatted;
+}
+
+void TypedRows::finish(const RangeRef& block) {
+    prune_rows(sheet_.data(), block);
+    touch_cells(sheet_, block);
 }
 
 std::string Range::formula() const { return cell_formula_text(book_of(*this), sheet_of(*this).find(row(), column())); }
@@ -894,13 +981,5 @@ std::optional<Range> Range::find(std::string_view what, LookAt look_at, bool mat
     });
     return found;
 }
-
-void Range::select() const {
-    sheet_->activate();
-    sheet_->data().active_cell = CellRef{ref_.first.row, ref_.first.column};
-    sheet_->workbook().application().changed();
-}
-
-void Range::activate() const { select(); }
 
 }  // namespace xl

@@ -155,6 +155,8 @@ enum class ShiftDirection { down = -4121, right = -4161, up = -4162, left = -415
 enum class LookAt { part = 2, whole = 1 };
 enum class Visibility { visible = -1, hidden = 0, very_hidden = 2 };
 enum class PasteType { all = -4104, values = -4163, formulas = -4123, formats = -4122 };
+// Excel's XlDirection.
+enum class Direction { up = -4162, down = -4121, left = -4159, right = -4161 };
 
 // --- Ranges -----------------------------------------------------------------
 
@@ -272,6 +274,10 @@ public:
     bool merge_cells() const;  // the top-left cell is part of a merge
     // The merge that holds the top-left cell, or that cell alone.
     Range merge_area() const;
+    // End: from the top-left cell to the edge of the data that way, as
+    // Ctrl and an arrow key go: along a run of filled cells to its last
+    // one, else to the next filled cell, else to the sheet's edge.
+    Range end(Direction direction) const;
 
     // --- copy, find, replace
     // Values, formulas (relative references re-based), styles, merges and,
@@ -288,7 +294,10 @@ public:
     // The first cell, by rows, whose value text contains (or equals) what.
     std::optional<Range> find(std::string_view what, LookAt look_at = LookAt::part, bool match_case = false) const;
 
+    // Selects the range; its top-left becomes the active cell.
     void select() const;
+    // The top-left cell becomes the active cell, within the selection when
+    // it lies there; otherwise it is selected alone.
     void activate() const;
 
 private:
@@ -419,6 +428,9 @@ public:
 
     // The clipboard's cells pasted at this sheet's active cell.
     void paste();
+    // The selected block (the active cell alone when the block does not
+    // hold it).
+    Range selection();
 
     PageSetup page_setup() const;
     void set_page_setup(const PageSetup& setup);

@@ -27,6 +27,7 @@ using host_test::TextRecorder;
 struct Drawn {
     std::vector<DrawnText> texts;
     std::vector<QLineF> lines;
+    std::vector<QColor> line_colors;
 };
 
 Drawn grid_drawing(xl::Worksheet& sheet) {
@@ -39,7 +40,7 @@ Drawn grid_drawing(xl::Worksheet& sheet) {
     QApplication::processEvents();
     TextRecorder recorder(1000, 500);
     view.viewport()->render(&recorder);
-    return {recorder.texts(), recorder.lines()};
+    return {recorder.texts(), recorder.lines(), recorder.line_colors()};
 }
 
 // What the sheet's first page draws.
@@ -49,7 +50,7 @@ Drawn page_drawing(xl::Worksheet& sheet) {
         QPainter painter(&recorder);
         host::draw_page(painter, sheet, host::paper_layout(sheet), 0);
     }
-    return {recorder.texts(), recorder.lines()};
+    return {recorder.texts(), recorder.lines(), recorder.line_colors()};
 }
 
 const DrawnText* find(const std::vector<DrawnText>& texts, const QString& text) {
@@ -207,6 +208,23 @@ TEST_P(CellDrawing, ATextRunningOnHidesTheGridlinesItCrosses) {
     ASSERT_EQ(hidden.size(), 1u) << "one gridline is hidden";
     EXPECT_EQ(*hidden.begin(), *rows[1].upper_bound(0)) << "column A's right edge";
     EXPECT_TRUE(std::includes(rows[1].begin(), rows[1].end(), rows[0].begin(), rows[0].end()));
+}
+
+// A table ruled with thin lines shows each line once, one pixel on the
+// grid as on paper: the line two cells share is drawn on one of them, not
+// on both side by side.
+TEST_P(CellDrawing, AThinBorderIsOneLineBetweenTwoCells) {
+    sheet.range("B2:D4").set_borders(xl::BorderLine::thin);
+    const Drawn drawn = GetParam().draw(sheet);
+    std::vector<QLineF> black;
+    for (std::size_t i = 0; i < drawn.lines.size(); ++i)
+        if (drawn.line_colors[i] == QColor(Qt::black)) black.push_back(drawn.lines[i]);
+    const std::vector<std::set<int>> rows = vertical_lines_by_row(black);
+    ASSERT_EQ(rows.size(), 3u) << "the table's three rows";
+    for (const std::set<int>& xs : rows) {
+        EXPECT_EQ(xs.size(), 4u) << "a line left of B, between B, C and D, and right of D";
+        for (auto x = xs.begin(); std::next(x) != xs.end(); ++x) EXPECT_GT(*std::next(x) - *x, 1) << "side by side";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, CellDrawing, testing::ValuesIn(drawings),

@@ -21,6 +21,15 @@ namespace fs = std::filesystem;
 
 class HostBatch : public HostTest {
 protected:
+    // What a script printed, without the add-in's messages.
+    std::string printed_cells(const std::string& script) {
+        std::istringstream lines(run(script));
+        std::string out;
+        for (std::string line; std::getline(lines, line);)
+            if (!line.starts_with("message ")) out += line + "\n";
+        return out;
+    }
+
     // Runs a script in a fresh session, start-up and shut-down included, and
     // returns what it printed.
     std::string run(const std::string& script) {
@@ -114,6 +123,33 @@ TEST_F(HostBatch, PastesTabSeparatedTextAtTheActiveCellAndSavesIt) {
     EXPECT_EQ(sheet.range("C3").value(), xl::Value::of_number(12.5));
     EXPECT_EQ(sheet.range("D3").formula(), "=B2*2");
     EXPECT_TRUE(sheet.range("A1").value().empty());
+}
+
+// The batch runs the grid's operations: a block copied into another
+// workbook keeps a text code and a formula; clear, undo and redo follow;
+// an add-in's command clears the undo history.
+TEST_F(HostBatch, CopiesPastesClearsUndoesAndRedoesAsTheGridDoes) {
+    const std::string out = printed_cells(
+        "new\ntype \"A1\" \"'1122.0010\"\ntype \"B1\" \"12.5\"\ntype \"B2\" \"=B1*2\"\n"
+        "cell \"A1:B2\"\ncopy\nnew\ncell \"C3\"\npaste\ncells \"C3:D4\"\n"
+        "clear\ncells \"C3:D4\"\nundo\ncells \"C3:D4\"\nredo\ncells \"C3:D4\"\nundo\n"
+        "click ribbon \"测试/第一组/甲\"\nundo\ncells \"C3:D4\"\n");
+    EXPECT_EQ(out,
+              "1122.0010\t12.5\n\t=D3*2\n"  // pasted
+              "\t\n\t\n"                    // cleared
+              "1122.0010\t12.5\n\t=D3*2\n"  // undone
+              "\t\n\t\n"                    // redone
+              "1122.0010\t12.5\n\t=D3*2\n")  // undone again; the command left nothing to undo
+        << out;
+}
+
+// A cut pastes once: the cells move, and a second paste has nothing to
+// paste.
+TEST_F(HostBatch, ACutMovesTheCellsOnce) {
+    const std::string out = printed_cells(
+        "new\ntype \"A1\" \"5\"\ntype \"B1\" \"=A1+1\"\ncell \"A1\"\ncut\ncell \"C2\"\npaste\n"
+        "cell \"D5\"\npaste\ncells \"A1:D5\"\n");
+    EXPECT_EQ(out, "\t=C2+1\t\t\n\t\t5\t\n\t\t\t\n\t\t\t\n\t\t\t\n") << out;
 }
 
 TEST_F(HostBatch, FileCommandsAskThroughTheQueuedAnswers) {

@@ -27,6 +27,8 @@ public:
     QPaintEngine* paintEngine() const override { return engine_.get(); }
     const std::vector<DrawnText>& texts() const { return engine_->texts; }
     const std::vector<QLineF>& lines() const { return engine_->lines; }
+    // The pen colour of each line, in the same order.
+    const std::vector<QColor>& line_colors() const { return engine_->line_colors; }
 
 protected:
     int metric(PaintDeviceMetric m) const override {
@@ -53,10 +55,15 @@ private:
         Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
+        void updateState(const QPaintEngineState& state) override {
+            if (state.state() & QPaintEngine::DirtyPen) pen = state.pen().color();
+        }
         void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
         void drawPath(const QPainterPath&) override {}
-        void drawLines(const QLineF* drawn, int count) override { lines.insert(lines.end(), drawn, drawn + count); }
+        void drawLines(const QLineF* drawn, int count) override {
+            lines.insert(lines.end(), drawn, drawn + count);
+            line_colors.insert(line_colors.end(), std::size_t(count), pen);
+        }
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
         void drawTextItem(const QPointF& at, const QTextItem& item) override {
             QPainter* p = painter();
@@ -66,6 +73,8 @@ private:
         Type type() const override { return QPaintEngine::User; }
         std::vector<DrawnText> texts;
         std::vector<QLineF> lines;
+        std::vector<QColor> line_colors;
+        QColor pen;
     };
     std::unique_ptr<Engine> engine_ = std::make_unique<Engine>();
     int width_;

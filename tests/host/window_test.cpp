@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,6 +50,40 @@ protected:
     QString cell_text(int row, int column) const {
         return window->grid()->model()->index(row - 1, column - 1).data().toString();
     }
+    // A key pressed where the window's focus is: the grid, or the editor
+    // it opened.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) const {
+        QWidget* focus = window->focusWidget();
+        QWidget* target = focus && focus->isVisible() ? focus : window->grid();
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(target, &up);
+        // The modifiers let go of: the application takes the modifiers held
+        // from the last key pressed (a mouse click reads them).
+        if (modifiers != Qt::NoModifier) {
+            QKeyEvent none(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+            QApplication::sendEvent(target, &none);
+        }
+        QApplication::processEvents();
+    }
+    // The left button pressed at one point of a widget, moved to another and
+    // released there.
+    static void drag(QWidget* widget, QPoint from, QPoint to) {
+        auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+    }
+    QPoint centre(int row, int column) const {
+        const QTableView* grid = window->grid();
+        return grid->visualRect(grid->model()->index(row - 1, column - 1)).center();
+    }
+    std::string selection() const { return session->selection().address(); }
 
     std::shared_ptr<ui::ScriptedServices> messages = std::make_shared<ui::ScriptedServices>();
     std::unique_ptr<host::Session> session;
@@ -226,6 +262,157 @@ TEST_F(HostWindow, TheFormulaBarShowsTheActiveCellsFormulaAndAnEditThereSetsTheC
     EXPECT_EQ(sheet.range("C2").value(), xl::Value::of_number(7));
     EXPECT_FALSE(session->application().active_workbook().saved());
     EXPECT_TRUE(window->windowTitle().startsWith("Book1"));
+}
+
+// The grid as a user drives it: a drag selects a block, Ctrl+C copies it,
+// Ctrl+V in another workbook pastes the cells as they were (a text code
+// keeps its zeros, a formula its shift), Delete clears, Ctrl+Z and Ctrl+Y
+// (or Ctrl+Shift+Z) undo and redo; Backspace edits a cell afresh, Enter
+// commits and moves down, Tab right, Escape cancels; Shift and Ctrl with
+// the arrows, a header and Ctrl+A select.
+TEST_F(HostWindow, TheGridsKeysSelectCopyPasteClearUndoAndEdit) {
+    find<QToolButton>("host.new")->click();
+    QApplication::processEvents();
+    xl::Worksheet& first = session->application().active_sheet();
+    first.range("A1").set_value(xl::Value::of_text("1122.0010"));
+    first.range("B1").set_value(12.5);
+    first.range("A2").set_value("现金");
+    first.range("B2").set_formula("=B1*2");
+    QApplication::processEvents();
+    window->grid()->setFocus();
+
+    drag(window->grid()->viewport(), centre(1, 1), centre(2, 2));
+    EXPECT_EQ(selection(), "$A$1:$B$2");
+    press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "1122.0010\t12.5\n现金\t25\n");
+
+    find<QToolButton>("host.new")->click();
+    QApplication::processEvents();
+    xl::Worksheet& second = session->application().active_sheet();
+    ASSERT_NE(&second, &first);
+    window->grid()->setCurrentIndex(window->grid()->model()->index(2, 2));
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(second.range("C3").value(), xl::Value::of_text("1122.0010"));
+    EXPECT_EQ(cell_text(3, 3), "1122.0010");
+    EXPECT_EQ(second.range("D4").formula(), "=D3*2");
+    EXPECT_EQ(cell_text(4, 4), "25");
+    EXPECT_EQ(selection(), "$C$3:$D$4") << "the pasted block is selected";
+
+    press(Qt::Key_Delete);
+    EXPECT_EQ(cell_text(3, 3), "");
+    EXPECT_EQ(cell_text(4, 4), "");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell_text(3, 3), "1122.0010");
+    EXPECT_EQ(cell_text(4, 4), "25");
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(cell_text(4, 4), "");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(cell_text(4, 4), "");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell_text(4, 4), "25");
+
+    // Backspace edits the cell afresh; Enter commits it and moves down.
+    window->grid()->setCurrentIndex(window->grid()->model()->index(2, 3));
+    press(Qt::Key_Backspace);
+    press(Qt::Key_7, Qt::NoModifier, "7");
+    press(Qt::Key_Return);
+    EXPECT_EQ(second.range("D3").value(), xl::Value::of_number(7));
+    EXPECT_EQ(cell_text(4, 4), "14");
+    EXPECT_EQ(session->application().active_cell().address(), "$D$4");
+    // Escape leaves the cell as it was; Tab commits and moves right.
+    press(Qt::Key_Backspace);
+    press(Qt::Key_9, Qt::NoModifier, "9");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(second.range("D4").formula(), "=D3*2");
+    press(Qt::Key_Backspace);
+    press(Qt::Key_8, Qt::NoModifier, "8");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(second.range("D4").value(), xl::Value::of_number(8));
+    EXPECT_EQ(session->application().active_cell().address(), "$E$4");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(second.range("D4").formula(), "=D3*2") << "a typed edit is undone too";
+
+    // Shift and Ctrl with the arrows.
+    QWidget* cells = window->grid()->viewport();
+    drag(cells, centre(3, 3), centre(3, 3));
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(selection(), "$C$3:$D$4");
+    drag(cells, centre(3, 3), centre(3, 3));
+    press(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selection(), "$C$3:$D$3") << "to the data's edge";
+    press(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(session->application().active_cell().address(), "$D$4");
+    // A column's header selects the column; Ctrl+A the sheet.
+    QHeaderView* header = window->grid()->horizontalHeader();
+    drag(header->viewport(), QPoint(header->sectionViewportPosition(1) + 5, 5),
+         QPoint(header->sectionViewportPosition(1) + 5, 5));
+    EXPECT_EQ(selection(), "$B$1:$B$1048576");
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selection(), "$A$1:$XFD$1048576");
+
+    // An add-in's command leaves nothing to undo.
+    find<QToolButton>("m1")->menu()->actions().at(0)->trigger();
+    QApplication::processEvents();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(second.range("C3").value(), xl::Value::of_text("1122.0010"));
+}
+
+// The selection as a spreadsheet draws it: a frame around the active cell
+// (a merged title framed, not filled), the rest of the block tinted.
+TEST_F(HostWindow, TheSelectionIsAFramedActiveCellInATintedBlock) {
+    find<QToolButton>("host.new")->click();
+    QApplication::processEvents();
+    xl::Worksheet& sheet = session->application().active_sheet();
+    sheet.range("A1").set_value("标题");
+    sheet.range("A1:D1").merge();
+    sheet.range("A2:C4").select();
+    sheet.range("A2").activate();
+    QApplication::processEvents();
+    QTableView* grid = window->grid();
+    auto pixel = [&](int row, int column, QPoint offset) {
+        const QImage image = grid->viewport()->grab().toImage();
+        return image.pixelColor(grid->visualRect(grid->model()->index(row - 1, column - 1)).center() + offset);
+    };
+    const QColor highlight = grid->palette().color(QPalette::Highlight);
+    const QColor white(Qt::white);
+    EXPECT_EQ(pixel(2, 1, {}), white) << "the active cell keeps its own fill";
+    const QRect active = grid->visualRect(grid->model()->index(1, 0));
+    EXPECT_EQ(grid->viewport()->grab().toImage().pixelColor(active.left() + 1, active.center().y()), highlight)
+        << "framed";
+    const QColor tinted = pixel(3, 2, {});
+    EXPECT_NE(tinted, white);
+    EXPECT_NE(tinted, highlight) << "tinted, not filled";
+    EXPECT_EQ(pixel(5, 2, {}), white) << "outside the block";
+
+    sheet.range("A1").select();
+    QApplication::processEvents();
+    EXPECT_EQ(pixel(1, 1, QPoint(40, 0)), white) << "a merged title is framed, not filled";
+}
+
+// Each sheet shows at its own scroll position when the user comes back to it.
+TEST_F(HostWindow, ASheetSwitchShowsEachSheetWhereItWasScrolled) {
+    find<QToolButton>("host.new")->click();
+    xl::Workbook& book = session->application().active_workbook();
+    xl::Worksheet& first = book.active_sheet();
+    first.range("A300").set_value("底部");
+    xl::Worksheet& second = book.sheets().add_after(first);
+    second.range("A300").set_value("底部");
+    first.activate();
+    QApplication::processEvents();
+    QTableView* grid = window->grid();
+    grid->verticalScrollBar()->setValue(120);
+    second.activate();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->rowAt(0), 0);
+    grid->verticalScrollBar()->setValue(40);
+    first.activate();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->rowAt(0), 120);
+    second.activate();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->rowAt(0), 40);
 }
 
 // A paper as it prints: number formats, hidden rows and columns, sizes,
