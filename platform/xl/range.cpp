@@ -43,8 +43,10 @@ Input parse_input(std::string_view typed) {
 // formatted as text keeps the input as text, and a date typed into a cell
 // already formatted as a date keeps that format.
 std::optional<Input> typed_value(std::string_view input, bool text_format, bool date_format) {
+    // A cell formatted as text keeps what is typed, a formula's text too; a
+    // leading apostrophe is the typist's text mark, not part of the text.
+    if (text_format) return Input{Value::of_text(std::string(input.starts_with('\'') ? input.substr(1) : input)), {}};
     if (input.size() > 1 && input.front() == '=') return std::nullopt;
-    if (text_format) return Input{Value::of_text(std::string(input)), {}};
     auto parsed = parse_input(input);
     if (parsed.value.kind == ValueKind::date && date_format) parsed.format = {};
     return parsed;

@@ -43,9 +43,15 @@ TEST_F(Sheet, TypedInputIsReadAsTheProgramReadsIt) {
         {"12 34", xl::Value::of_text("12 34"), "12 34"},
         {"", xl::Value{}, ""},
     };
-    ws.cells(20, 1).set_number_format("@");
-    ws.cells(20, 1).set_value("00123");
-    EXPECT_EQ(ws.cells(20, 1).value(), xl::Value::of_text("00123"));
+    // A cell formatted as text keeps what is typed as text.
+    const std::pair<std::string, std::string> as_text[] = {
+        {"00123", "00123"}, {"1122.0010", "1122.0010"}, {"'1001", "1001"}, {"=1+1", "=1+1"}, {"1,234.56", "1,234.56"}};
+    for (const auto& [typed, stored] : as_text) {
+        ws.cells(20, 1).set_number_format("@");
+        ws.cells(20, 1).set_value(typed);
+        EXPECT_EQ(ws.cells(20, 1).value(), xl::Value::of_text(stored)) << typed;
+        EXPECT_FALSE(ws.cells(20, 1).has_formula()) << typed;
+    }
     int row = 1;
     for (auto& c : cases) {
         auto cell = ws.cells(row++, 1);
