@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <thread>
 #include <fcntl.h>
@@ -50,11 +51,21 @@ fs::path resolve_program(const fs::path& program) {
     throw Error(FailureKind::missing, "cannot start " + name + ": not found on PATH", program);
 }
 
-// Starts the program detached: the intermediate child exits at once and is
+std::string text_of(const std::vector<std::string>& args) {
+    std::string all;
+    for (const std::string& arg : args) all += (all.empty() ? "" : " ") + arg;
+    return all;
+}
+
+// Starts the program detached: the intermediate child exits soon and is
 // reaped here, the program itself is adopted by init, so no zombie is left
 // and nobody waits for it. An exec failure comes back through a pipe that
-// closes by itself when the exec succeeds.
-void spawn_detached(const fs::path& program, const std::vector<std::string>& args) {
+// closes by itself when the exec succeeds. With a watch, the intermediate
+// child waits that long for the program to end, and an unsuccessful end
+// comes back through the pipe as the negated exit status: a program that
+// hands the work on (xdg-open) fails at once when it finds no way to do it.
+void spawn_detached(const fs::path& program, const std::vector<std::string>& args,
+                    std::chrono::milliseconds watch = {}) {
     const fs::path file = resolve_program(program);
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), args.begin(), args.end());
@@ -85,7 +96,19 @@ void spawn_detached(const fs::path& program, const std::vector<std::string>& arg
             sigaction(SIGPIPE, &dfl, nullptr);
             execv(file.c_str(), argv.data());
         }
-        if (grandchild > 0) _exit(0);
+        if (grandchild > 0) {
+            const timespec step{0, 20'000'000};
+            for (auto waited = std::chrono::milliseconds(0); waited < watch; waited += std::chrono::milliseconds(20)) {
+                int status = 0;
+                if (waitpid(grandchild, &status, WNOHANG) == grandchild) {
+                    const int failed = WIFEXITED(status) ? -WEXITSTATUS(status) : -128;
+                    if (failed != 0) [[maybe_unused]] const ssize_t n = write(pipefd[1], &failed, sizeof failed);
+                    break;
+                }
+                nanosleep(&step, nullptr);
+            }
+            _exit(0);
+        }
         const int err = errno;  // the fork or the exec failed
         [[maybe_unused]] const ssize_t n = write(pipefd[1], &err, sizeof err);
         _exit(127);
@@ -99,13 +122,21 @@ void spawn_detached(const fs::path& program, const std::vector<std::string>& arg
     while ((n = read(pipefd[0], &err, sizeof err)) < 0 && errno == EINTR) {
     }
     close(pipefd[0]);
-    if (n == static_cast<ssize_t>(sizeof err)) cannot_start(file, err);
+    if (n != static_cast<ssize_t>(sizeof err)) return;
+    if (err < 0)
+        throw Error(FailureKind::cannot_open,
+                    program.string() + " ended with status " + std::to_string(-err) + " for " + text_of(args), program);
+    cannot_start(file, err);
 }
 
 class RealDesktop : public Desktop {
 public:
     // Absolute, so that no target can read as an option of xdg-open.
-    void open(const fs::path& target) override { spawn_detached("xdg-open", {fs::absolute(target).string()}); }
+    // xdg-open ends within moments when it has handed the target on, or has
+    // found nothing to open it with (no file manager on a bare desktop).
+    void open(const fs::path& target) override {
+        spawn_detached("xdg-open", {fs::absolute(target).string()}, std::chrono::seconds(3));
+    }
     void start(const fs::path& program, const std::vector<std::string>& args) override {
         spawn_detached(program, args);
     }

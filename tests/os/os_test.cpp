@@ -99,6 +99,38 @@ TEST_F(Os, OpenWithTheDesktopHandsTheAbsolutePathToXdgOpen) {
     EXPECT_TRUE(no_child_left());
 }
 
+TEST_F(Os, OpenWithTheDesktopFailsWhenXdgOpenFindsNoWayToOpen) {
+    // As on a server or a bare desktop: xdg-open has no file manager to hand
+    // the folder to and ends unsuccessfully.
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    const std::string old_path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+    const std::pair<std::string, bool> cases[] = {
+        {"echo 'xdg-open: no method available' >&2; exit 3", false},
+        {"exit 4", false},
+        {"kill -9 $$", false},
+        {"exit 0", true},
+    };
+    for (const auto& [body, opens] : cases) {
+        SCOPED_TRACE(body);
+        write(bin / "xdg-open", "#!/bin/sh\n" + body + "\n");
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        if (opens) {
+            EXPECT_NO_THROW(os::open_with_desktop(dir));
+        } else {
+            try {
+                os::open_with_desktop(dir);
+                ADD_FAILURE() << "opened";
+            } catch (const os::Error& e) {
+                EXPECT_EQ(e.kind(), os::FailureKind::cannot_open);
+            }
+        }
+    }
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_TRUE(no_child_left());
+}
+
 TEST_F(Os, TheDesktopDoubleRecordsInsteadOfActing) {
     auto recording = std::make_shared<os::RecordingDesktop>();
     {
