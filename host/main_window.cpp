@@ -425,10 +425,7 @@ void MainWindow::refresh_books() {
 }
 
 xl::RangeRef MainWindow::selected_block() const {
-    const QModelIndex current = grid_->currentIndex();
-    QRect block(current.column(), current.row(), 1, 1);
-    for (const QItemSelectionRange& range : grid_->selectionModel()->selection())
-        block = block.united(QRect(range.left(), range.top(), range.width(), range.height()));
+    const QRect block = grid_->selected_block();
     const bool whole_columns = block.top() == 0 && block.bottom() == model_->rowCount() - 1;
     const bool whole_rows = block.left() == 0 && block.right() == model_->columnCount() - 1;
     return xl::cell_range(block.top() + 1, block.left() + 1, whole_columns ? xl::max_rows : block.bottom() + 1,
@@ -455,8 +452,7 @@ void MainWindow::show_selection() {
     };
     const xl::CellRef& active = sheet.data().active_cell;
     const QModelIndex current = index(active.row, active.column);
-    // Through the view, so that Shift extends the block from there.
-    if (grid_->currentIndex() != current) grid_->setCurrentIndex(current);
+    if (grid_->currentIndex() != current) grid_->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     const xl::Range block = sheet.selection();
     const xl::RangeRef shown = selected_block();
     if (shown.first.row == block.row() && shown.first.column == block.column() && shown.last.row == block.last_row() &&

@@ -106,6 +106,20 @@ QPoint SheetModel::frozen() const {
     return {sheet_->data().frozen_columns, sheet_->data().frozen_rows};
 }
 
+QRect SheetModel::around_merges(QRect block) const {
+    if (!sheet_) return block;
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const xl::RangeRef& merge : sheet_->data().merges) {
+            const QRect area(merge.first.column - 1, merge.first.row - 1, merge.columns(), merge.rows());
+            if (!block.intersects(area) || block.contains(area)) continue;
+            block = block.united(area);
+            grown = true;
+        }
+    }
+    return block;
+}
+
 int SheetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int SheetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }

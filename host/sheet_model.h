@@ -34,6 +34,9 @@ public:
     void lay_out(QTableView& view) const;
     // The frozen panes: columns (x) left of and rows (y) above the split.
     QPoint frozen() const;
+    // A block of cells (rows and columns from 0) grown until every merged
+    // area it reaches lies wholly in it.
+    QRect around_merges(QRect block) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

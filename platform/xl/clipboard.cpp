@@ -129,8 +129,7 @@ void relocate(const Range& source, const Range& target, const BlockMove& move) {
         const int r = row + move.row_offset, c = cell.column + move.column_offset;
         if (r > max_rows || c > max_columns) continue;
         Cell& placed = to.at(r, c);
-        placed = cell;
-        placed.column = c;
+        store_copy(placed, cell, row, move.block);
         if (cell.formula)
             placed.formula =
                 book.strings.add(move_block_references(book.strings.at(cell.formula - 1), move.from_sheet, move.to_sheet, move)) + 1;

@@ -25,6 +25,7 @@ void clear_cells(const Range& block, UndoHistory& undo);
 
 // The cells of source pasted with their top-left at destination's top-left
 // (whole rows at its row, whole columns at its column); the block filled.
+// An array formula stays one over as much of its block as source holds.
 Range paste_cells(const Range& source, const Range& destination, UndoHistory& undo);
 
 // The cells of source moved there (cut and paste): the formulas of the

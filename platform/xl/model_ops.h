@@ -98,11 +98,33 @@ private:
 // and the same with its text a view into the workbook's strings.
 Value cell_value(const BookData& book, const Cell* cell);
 ValueView cell_view(const BookData& book, const Cell* cell);
+// What a cell holds is set through these alone, so that an array
+// formula's block lives and dies with its formula: a cell that takes a
+// value, another formula or nothing no longer heads a block.
+//
 // Stores a value of that kind into the cell (formula removed).
 void store_value(BookData& book, Cell& cell, const Value& value);
 // The same but for the text of a text or error value, which the caller
 // takes into the workbook's strings.
 void store_value_but_text(Cell& cell, const Value& value);
+// The cell's value and formula gone; its style stays.
+void empty_contents(Cell& cell);
+// An array formula's block from its cell (0 rows: a formula of one value).
+struct ArrayBlock {
+    std::uint32_t rows = 0;
+    std::uint16_t columns = 0;
+};
+// Stores a formula (pool index + 1) into the cell, its value to be worked
+// out; an array formula's over the block given.
+void store_formula(Cell& cell, std::uint32_t formula, ArrayBlock array = {});
+// The block a copy of the cell keeps when the block `copied` (whose row
+// `row` holds the cell) is copied: as much of its array formula's block as
+// the copy holds, so that no copy claims cells it did not bring.
+ArrayBlock copied_array(const Cell& cell, int row, const RangeRef& copied);
+// A cell of the block `copied` put in place as it was (value, style,
+// formula; pool indexes still the source workbook's), keeping its place's
+// column, its array formula's block cut as copied_array cuts it.
+void store_copy(Cell& placed, const Cell& cell, int row, const RangeRef& copied);
 
 // The formula bar text of a cell: its formula, or its value as typed.
 std::string cell_formula_text(const BookData& book, const Cell* cell);

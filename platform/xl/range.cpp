@@ -146,6 +146,32 @@ void store_value(BookData& book, Cell& cell, const Value& value) {
     if (value.kind == ValueKind::text || value.kind == ValueKind::error) cell.text = book.strings.add(value.text);
 }
 
+void empty_contents(Cell& cell) { store_value_but_text(cell, {}); }
+
+void store_formula(Cell& cell, std::uint32_t formula, ArrayBlock array) {
+    empty_contents(cell);
+    cell.formula = formula;
+    cell.array_rows = array.rows;
+    cell.array_columns = array.columns;
+}
+
+ArrayBlock copied_array(const Cell& cell, int row, const RangeRef& copied) {
+    if (!cell.array_formula()) return {};
+    return {std::min<std::uint32_t>(cell.array_rows, std::uint32_t(copied.last.row - row + 1)),
+            std::uint16_t(std::min<int>(cell.array_columns, copied.last.column - cell.column + 1))};
+}
+
+void store_copy(Cell& placed, const Cell& cell, int row, const RangeRef& copied) {
+    const auto column = placed.column;
+    const ArrayBlock array = copied_array(cell, row, copied);
+    placed = cell;
+    placed.column = column;
+    placed.array_rows = array.rows;
+    placed.array_columns = array.columns;
+    // Marked again where the pasted cells are, once formulas are calculated.
+    placed.array_part = false;
+}
+
 std::string cell_formula_text(const BookData& book, const Cell* cell) {
     if (!cell) return "";
     if (cell->formula) return std::string(book.strings.at(cell->formula - 1));
@@ -498,9 +524,7 @@ void Range::set_formula(std::string_view formula) const {
             auto text = (r == ref.first.row && c == ref.first.column)
                             ? std::string(formula)
                             : move_relative_references(formula, r - ref.first.row, c - ref.first.column);
-            auto& cell = cell_at(sheet, r, c);
-            store_value(book, cell, {});
-            cell.formula = book.strings.add(text) + 1;
+            store_formula(cell_at(sheet, r, c), book.strings.add(text) + 1);
         }
     touch_cells(*sheet_, ref);
 }
@@ -517,10 +541,7 @@ std::string Range::text() const {
 
 void Range::clear_contents() const {
     auto& sheet = sheet_of(*this);
-    for_stored(sheet, bounded(*this), [&](RowData&, Cell& cell) {
-        cell.kind = CellKind::empty;
-        cell.formula = 0;
-    });
+    for_stored(sheet, bounded(*this), [&](RowData&, Cell& cell) { empty_contents(cell); });
     prune_rows(sheet, ref_);
     touch_cells(*sheet_, ref_);
 }
@@ -797,10 +818,7 @@ void Range::merge() const {
     std::erase_if(sheet.merges, [&](const RangeRef& m) { return overlaps(m, ref_); });
     // Only the top-left value stays, as the program keeps it.
     for_stored(sheet, block, [&](RowData& row, Cell& cell) {
-        if (row.index != ref_.first.row || cell.column != ref_.first.column) {
-            cell.kind = CellKind::empty;
-            cell.formula = 0;
-        }
+        if (row.index != ref_.first.row || cell.column != ref_.first.column) empty_contents(cell);
     });
     RangeRef merge = ref_;
     merge.kind = RangeRef::Kind::cells;
@@ -859,8 +877,7 @@ void Range::copy(const Range& destination) const {
     for (auto& [row, cell] : cells) {
         if (row + dr > max_rows || cell.column + dc > max_columns) continue;
         auto& placed = to.at(row + dr, cell.column + dc);
-        placed = cell;
-        placed.column = cell.column + dc;
+        store_copy(placed, cell, row, source);
         placed.style = style(cell.style);
         if (!same_book && (cell.kind == CellKind::text || cell.kind == CellKind::error))
             placed.text = to_book.strings.add(from_book.strings.at(cell.text));
@@ -908,8 +925,9 @@ void Range::paste_special(PasteType type) const {
             return;
         }
         if (type == PasteType::formulas && cell.formula) {
-            placed.formula = to_book.strings.add(move_relative_references(from_book.strings.at(cell.formula - 1), dr, dc)) + 1;
-            placed.kind = CellKind::empty;
+            store_formula(placed,
+                          to_book.strings.add(move_relative_references(from_book.strings.at(cell.formula - 1), dr, dc)) + 1,
+                          copied_array(cell, row.index, block));
             return;
         }
         store_value(to_book, placed, cell_value(from_book, &cell));

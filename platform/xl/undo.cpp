@@ -16,12 +16,13 @@ namespace {
 //
 // A block's rows, each: the row number less the previous one's, the count of
 // its cells in the block, for whole rows its own settings; then each cell:
-// a head byte (kind, whether a style and a formula follow, how the number
-// is written), its column less the previous one's, style, formula, number,
-// text. Most figures are whole or in hundredths and take a few bytes.
+// a head byte (kind, whether a style, a formula and an array formula's
+// block follow, how the number is written), its column less the previous
+// one's, style, formula, the array's rows and columns, number, text. Most
+// figures are whole or in hundredths and take a few bytes.
 
 enum NumberForm : std::uint8_t { zero, whole, hundredths, raw };
-constexpr std::uint8_t has_style = 1 << 3, has_formula = 1 << 4, form_shift = 5;
+constexpr std::uint8_t has_style = 1 << 3, has_formula = 1 << 4, form_shift = 5, has_array = 1 << 7;
 constexpr std::uint8_t row_hidden = 1, row_has_style = 2, row_has_height = 4;
 constexpr double exact_limit = 9007199254740992.0;  // 2^53
 
@@ -96,10 +97,14 @@ void pack_cell(Packer& out, const Cell& cell, int previous_column) {
     long long packed = 0;
     const NumberForm form = form_of(cell.number, packed);
     out.byte(std::uint8_t(std::uint8_t(cell.kind) | (cell.style ? has_style : 0) | (cell.formula ? has_formula : 0) |
-                          (form << form_shift)));
+                          (cell.array_formula() ? has_array : 0) | (form << form_shift)));
     out.varint(std::uint64_t(cell.column - previous_column));
     if (cell.style) out.varint(cell.style);
     if (cell.formula) out.varint(cell.formula);
+    if (cell.array_formula()) {
+        out.varint(cell.array_rows);
+        out.varint(cell.array_columns);
+    }
     if (form == whole || form == hundredths) out.signed_varint(packed);
     if (form == raw) out.real(cell.number);
     if (cell.kind == CellKind::text || cell.kind == CellKind::error) out.varint(cell.text);
@@ -112,7 +117,11 @@ Cell unpack_cell(Unpacker& in, int previous_column) {
     cell.column = previous_column + int(in.varint());
     if (head & has_style) cell.style = std::uint32_t(in.varint());
     if (head & has_formula) cell.formula = std::uint32_t(in.varint());
-    switch (NumberForm(head >> form_shift)) {
+    if (head & has_array) {
+        cell.array_rows = std::uint32_t(in.varint());
+        cell.array_columns = std::uint16_t(in.varint());
+    }
+    switch (NumberForm((head & ~has_array) >> form_shift)) {
     case zero: break;
     case whole: cell.number = double(in.signed_varint()); break;
     case hundredths: cell.number = double(in.signed_varint()) / 100; break;

@@ -343,7 +343,7 @@ TEST_F(HostWindow, TheGridsKeysSelectCopyPasteClearUndoAndEdit) {
     press(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(selection(), "$C$3:$D$3") << "to the data's edge";
     press(Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(session->application().active_cell().address(), "$D$4");
+    EXPECT_EQ(session->application().active_cell().address(), "$C$4") << "from the active cell, still C3";
     // A column's header selects the column; Ctrl+A the sheet.
     QHeaderView* header = window->grid()->horizontalHeader();
     drag(header->viewport(), QPoint(header->sectionViewportPosition(1) + 5, 5),
@@ -357,6 +357,126 @@ TEST_F(HostWindow, TheGridsKeysSelectCopyPasteClearUndoAndEdit) {
     QApplication::processEvents();
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(second.range("C3").value(), xl::Value::of_text("1122.0010"));
+}
+
+// The active cell stays where the block began, as in a spreadsheet: while
+// a drag, Shift+click, a header drag or Shift with the arrows moves the
+// block's other corner, the frame, the name box, the formula bar and
+// typing stay with it; a plain arrow moves it and leaves it alone, and a
+// paste lands at the block's top-left.
+TEST_F(HostWindow, TheActiveCellStaysWhereTheBlockBegan) {
+    find<QToolButton>("host.new")->click();
+    QApplication::processEvents();
+    xl::Worksheet& sheet = session->application().active_sheet();
+    sheet.range("A3").set_value("起点");
+    sheet.range("C6").set_value("终点");
+    for (const char* filled : {"B6", "B7", "B8"}) sheet.range(filled).set_value(1);
+    QApplication::processEvents();
+    host::SheetView* grid = window->grid();
+    QWidget* cells = grid->viewport();
+    grid->setFocus();
+    auto active = [&] { return session->application().active_cell().address(); };
+    auto click = [&](int row, int column) { drag(cells, centre(row, column), centre(row, column)); };
+
+    drag(cells, centre(3, 1), centre(6, 3));
+    EXPECT_EQ(selection(), "$A$3:$C$6");
+    EXPECT_EQ(active(), "$A$3");
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(2, 0)) << "the frame is drawn there";
+    EXPECT_EQ(find<QLabel>("name_box")->text(), "A3");
+    EXPECT_EQ(window->formula_bar()->text(), "起点");
+    press(Qt::Key_5, Qt::NoModifier, "5");
+    press(Qt::Key_Return);
+    EXPECT_EQ(sheet.range("A3").value(), xl::Value::of_number(5)) << "typing edits the active cell";
+    EXPECT_EQ(sheet.range("C6").value(), xl::Value::of_text("终点"));
+
+    // Shift with an arrow moves the other corner: it extends the block and
+    // shrinks it back, and past the active cell turns it the other way.
+    click(2, 2);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(selection(), "$B$2:$B$4");
+    EXPECT_EQ(active(), "$B$2");
+    press(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(selection(), "$B$2:$B$3");
+    press(Qt::Key_Up, Qt::ShiftModifier);
+    press(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(selection(), "$B$1:$B$2");
+    EXPECT_EQ(active(), "$B$2");
+    EXPECT_EQ(find<QLabel>("name_box")->text(), "B2");
+    // Ctrl+Shift from the moved corner to the data's edge, then on.
+    click(5, 2);
+    press(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selection(), "$B$5:$B$6");
+    press(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selection(), "$B$5:$B$8");
+    EXPECT_EQ(active(), "$B$5");
+    // A plain arrow moves from the active cell, which is then alone.
+    press(Qt::Key_Right);
+    EXPECT_EQ(selection(), "$C$5");
+    EXPECT_EQ(active(), "$C$5");
+
+    // Shift+click extends from the active cell.
+    click(2, 4);
+    const QPoint to = centre(4, 2);
+    QMouseEvent shift_press(QEvent::MouseButtonPress, to, cells->mapToGlobal(to), Qt::LeftButton, Qt::LeftButton,
+                            Qt::ShiftModifier);
+    QApplication::sendEvent(cells, &shift_press);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, cells->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::ShiftModifier);
+    QApplication::sendEvent(cells, &release);
+    EXPECT_EQ(selection(), "$B$2:$D$4");
+    EXPECT_EQ(active(), "$D$2");
+    // A drag over the column headers selects whole columns from the first.
+    QHeaderView* header = grid->horizontalHeader();
+    drag(header->viewport(), QPoint(header->sectionViewportPosition(1) + 5, 5),
+         QPoint(header->sectionViewportPosition(3) + 5, 5));
+    EXPECT_EQ(selection(), "$B$1:$D$1048576");
+    EXPECT_EQ(session->application().active_cell().column(), 2);
+
+    // Dragged up and left, the block is still pasted at its top-left.
+    drag(cells, centre(6, 3), centre(3, 1));
+    EXPECT_EQ(active(), "$C$6");
+    QApplication::clipboard()->setText("贴\n");
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(sheet.range("A3").value(), xl::Value::of_text("贴"));
+    EXPECT_EQ(sheet.range("C6").value(), xl::Value::of_text("终点"));
+}
+
+// The frozen rows and columns stay in place whatever cell becomes active,
+// and a drag from a frozen cell into the rest keeps its active cell too.
+TEST_F(HostWindow, FrozenPanesStayInPlaceAndADragFromThemKeepsItsActiveCell) {
+    find<QToolButton>("host.new")->click();
+    xl::Worksheet& sheet = session->application().active_sheet();
+    sheet.data().frozen_rows = 1;
+    sheet.data().frozen_columns = 1;
+    sheet.range("A1:D60").set_value("数");
+    QApplication::processEvents();
+    host::SheetView* grid = window->grid();
+    grid->verticalScrollBar()->setValue(30);
+    grid->horizontalScrollBar()->setValue(1);
+    QTableView* left = nullptr;
+    auto frozen_shown = [&] {
+        for (QTableView* pane : grid->findChildren<QTableView*>()) {
+            if (!pane->isVisible()) continue;
+            const QModelIndex shown = pane->indexAt(QPoint(1, 1));
+            if (pane->height() < grid->height() / 2) {
+                EXPECT_EQ(shown.row(), 0) << "the frozen row";
+            }
+            if (pane->width() < grid->width() / 2) {
+                EXPECT_EQ(shown.column(), 0) << "the frozen column";
+                if (pane->height() >= grid->height() / 2) left = pane;
+            }
+        }
+    };
+    drag(grid->viewport(), centre(40, 4), centre(40, 4));
+    frozen_shown();
+    ASSERT_NE(left, nullptr);
+    QWidget* cells = left->viewport();
+    const QPoint from = left->visualRect(grid->model()->index(39, 0)).center();
+    drag(cells, from, cells->mapFromGlobal(grid->viewport()->mapToGlobal(centre(42, 3))));
+    EXPECT_EQ(selection(), "$A$40:$C$42");
+    EXPECT_EQ(session->application().active_cell().address(), "$A$40");
+    frozen_shown();
 }
 
 // The selection as a spreadsheet draws it: a frame around the active cell

@@ -2,6 +2,7 @@
 // application and as text with other programs, typing, clearing, undo and
 // redo, and the selection the window works on.
 
+#include "fixtures.h"
 #include "xl/book_data.h"
 #include "xl/clipboard.h"
 #include "xl/undo.h"
@@ -10,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,114 @@ TEST_F(Clipboard, UndoAfterItsWorkbookClosedDropsTheHistory) {
     EXPECT_EQ(undo.undo(), std::nullopt);
     EXPECT_FALSE(undo.can_undo());
     EXPECT_EQ(sheet.range("A1").value(), xl::Value::of_number(1));
+}
+
+// A workbook as another program writes array formulas: 1, 2, 3 in A1:A3,
+// {=SUM($A1:$A3*2)} alone in C1 and {=$A1:$A3*2} over E1:E3, their cells
+// formatted (so that a cleared cell stays stored).
+std::filesystem::path array_book(const std::string& test) {
+    const auto path = xltest::scratch_dir(test) / "arrays.xlsx";
+    xl::Application app;
+    xl::Worksheet& sheet = app.workbooks().add().sheets().item(1);
+    for (int r = 1; r <= 3; ++r) sheet.cells(r, 1).set_value(double(r));
+    sheet.range("C1").set_formula("=SUM($A1:$A3*2)");
+    sheet.range("E1:E3").set_value("0");
+    sheet.range("E1").set_formula("=$A1:$A3*2");
+    sheet.range("C1:E3").set_number_format("0.00");
+    sheet.workbook().save_as(path);
+    xltest::openpyxl("arrays " + path.string() + " C1 E1:E3");
+    return path;
+}
+
+// A workbook opened in an application of its own, with an undo history.
+struct Opened {
+    explicit Opened(const std::filesystem::path& path) : book(app.workbooks().open(path)) {}
+    xl::Application app;
+    xl::UndoHistory undo{app};
+    xl::Workbook& book;
+    xl::Worksheet& sheet = book.sheets().item(1);
+};
+
+// The array formulas of a saved workbook as the second reader lists them:
+// "cell block formula" lines.
+std::string saved_arrays(xl::Workbook& book, const std::string& name) {
+    const auto path = book.path().parent_path() / name;
+    book.save_as(path);
+    std::string listed;
+    const std::string lines = xltest::openpyxl("array_formulas " + path.string());
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = lines.find('\n', at);
+        std::string line = lines.substr(at, end - at);
+        line = line.substr(line.find('\t', line.find('\t') + 1) + 1);  // without "array" and the sheet
+        std::replace(line.begin(), line.end(), '\t', ' ');
+        listed += line + "\n";
+        at = end + 1;
+    }
+    return listed;
+}
+
+// An array formula cleared is gone: whatever then puts a plain formula
+// into its cells (the host's paste, text from another program, a paste of
+// formulas only, typing) gives a formula of one value, saved as one.
+TEST(ClipboardArrays, AClearedArrayFormulaStaysGoneWhenAFormulaIsPastedThere) {
+    const auto path = array_book("array_cleared");
+    using Paste = std::function<void(const xl::Range& from, const xl::Range& to, xl::UndoHistory& undo)>;
+    const std::pair<const char*, Paste> pastes[] = {
+        {"cells", [](const xl::Range& from, const xl::Range& to, xl::UndoHistory& undo) { xl::paste_cells(from, to, undo); }},
+        {"text", [](const xl::Range&, const xl::Range& to, xl::UndoHistory& undo) { xl::paste_text(to, "=$A1+10", undo); }},
+        {"formulas",
+         [](const xl::Range& from, const xl::Range& to, xl::UndoHistory&) {
+             from.copy();
+             to.paste_special(xl::PasteType::formulas);
+         }},
+        {"typing", [](const xl::Range&, const xl::Range& to, xl::UndoHistory& undo) { xl::type_into(to, "=$A1+10", undo); }},
+    };
+    for (const auto& [how, paste] : pastes) {
+        Opened opened(path);
+        xl::Worksheet& sheet = opened.sheet;
+        sheet.range("G1").set_formula("=$A1+10");
+        xl::clear_cells(sheet.range("C1:E3"), opened.undo);
+        paste(sheet.range("G1"), sheet.range("C1"), opened.undo);
+        paste(sheet.range("G1"), sheet.range("E1"), opened.undo);
+        EXPECT_EQ(sheet.range("C1").formula(), "=$A1+10") << how;
+        EXPECT_EQ(sheet.range("E1").value(), xl::Value::of_number(11)) << how;
+        EXPECT_EQ(saved_arrays(opened.book, std::string(how) + ".xlsx"), "") << how;
+    }
+}
+
+// Undoing a clear puts an array formula back whole, block and all.
+TEST(ClipboardArrays, UndoPutsBackAnArrayFormulaWithItsBlock) {
+    Opened opened(array_book("array_undo"));
+    xl::Worksheet& sheet = opened.sheet;
+    xl::clear_cells(sheet.range("C1:E3"), opened.undo);
+    ASSERT_TRUE(opened.undo.undo());
+    EXPECT_EQ(sheet.range("C1").value(), xl::Value::of_number(12));
+    EXPECT_EQ(sheet.range("E3").value(), xl::Value::of_number(6));
+    EXPECT_EQ(saved_arrays(opened.book, "undone.xlsx"), "C1 C1 =SUM($A1:$A3*2)\nE1 E1:E3 =$A1:$A3*2\n");
+}
+
+// A copied array formula stays one where it lands, over as much of its
+// block as the copy brings: copied whole it keeps its block, copied in
+// part the block is cut to the part; cut and pasted, it moves whole.
+TEST(ClipboardArrays, APastedArrayFormulaKeepsTheBlockTheCopyBrings) {
+    Opened opened(array_book("array_copied"));
+    xl::Worksheet& sheet = opened.sheet;
+    xl::UndoHistory& undo = opened.undo;
+    // As the window shows the sheet: its formulas worked out first.
+    ASSERT_EQ(sheet.range("E1:E3").values().at(3, 1), xl::Value::of_number(6));
+    xl::paste_cells(sheet.range("E1:E3"), sheet.range("G1"), undo);
+    xl::paste_cells(sheet.range("E1:E2"), sheet.range("H1"), undo);
+    xl::paste_cells(sheet.range("C1"), sheet.range("I1"), undo);
+    xl::move_cells(sheet.range("E1:E3"), sheet.range("J2"), undo);
+    EXPECT_EQ(sheet.range("G3").value(), xl::Value::of_number(6));
+    EXPECT_EQ(sheet.range("H2").value(), xl::Value::of_number(4));
+    EXPECT_EQ(sheet.range("I1").value(), xl::Value::of_number(12)) << "still summed as an array";
+    EXPECT_EQ(sheet.range("J4").value(), xl::Value::of_number(6));
+    EXPECT_EQ(saved_arrays(opened.book, "copied.xlsx"), "C1 C1 =SUM($A1:$A3*2)\n"
+                                                        "G1 G1:G3 =$A1:$A3*2\n"
+                                                        "H1 H1:H2 =$A1:$A3*2\n"
+                                                        "I1 I1 =SUM($A1:$A3*2)\n"
+                                                        "J2 J2:J4 =$A1:$A3*2\n");
 }
 
 // Ctrl and an arrow: to the end of a run of filled cells, else to the next
