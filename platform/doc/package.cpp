@@ -1,13 +1,12 @@
 #include "doc/package.h"
 
 #include "doc/doc.h"
-#include "os/os.h"
+#include "xl/xml_scan.h"
+#include "xl/zip_io.h"
 
 #include <zip.h>
 
 #include <algorithm>
-#include <list>
-#include <random>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -74,6 +73,14 @@ std::string extension_of(const std::string& part) {
     return part.substr(dot + 1);
 }
 
+void check_part(const std::string& name, std::string_view xml) {
+    try {
+        xl::xml::check_document(xml);
+    } catch (const xl::xml::Malformed& e) {
+        throw Error("文档部件 " + name + " 格式错误: " + e.what());
+    }
+}
+
 bool same_name(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
@@ -83,7 +90,9 @@ bool same_name(std::string_view a, std::string_view b) {
 
 std::string xml_string(const pugi::xml_document& xml) {
     std::ostringstream out;
-    xml.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    // Control characters XML cannot hold would be written as references
+    // that no reader accepts.
+    xml.save(out, "", pugi::format_raw | pugi::format_skip_control_chars, pugi::encoding_utf8);
     return out.str();
 }
 
@@ -162,6 +171,9 @@ pugi::xml_document& Package::xml(const std::string& name) {
     Part* part = find(name);
     if (!part) throw Error("文档缺少部件 " + name);
     if (!part->xml) {
+        // Checked first: text that is not well-formed, or nested deeper than
+        // any real document, never becomes a tree.
+        check_part(part->name, part->bytes);
         auto xml = std::make_unique<pugi::xml_document>();
         auto result = xml->load_buffer(part->bytes.data(), part->bytes.size(), xml_parse_options, pugi::encoding_utf8);
         if (!result) throw Error("文档部件 " + name + " 格式错误: " + result.description());
@@ -172,49 +184,23 @@ pugi::xml_document& Package::xml(const std::string& name) {
 }
 
 void Package::save(const std::filesystem::path& path) const {
-    os::remove_save_leftovers(path);
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    auto temp = path;
-    temp += ".~" + std::to_string(random());
-    int code = 0;
-    zip* archive = zip_open(temp.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        throw Error("无法保存文档 " + path.string() + " (" + libzip_text(&error) + ")");
-    }
-    std::list<std::string> data;  // libzip reads the buffers when it closes
-    bool written = true;
     // The content types part goes first, as readers expect.
     std::vector<const Part*> order;
     for (auto& part : parts_) order.push_back(&part);
     std::stable_partition(order.begin(), order.end(), [](const Part* p) { return p->name == types_part; });
+    std::vector<std::pair<std::string, std::string>> written;
     for (const Part* part : order) {
-        auto& buffer = data.emplace_back(bytes(part->name));
-        zip_source_t* source = zip_source_buffer(archive, buffer.data(), buffer.size(), 0);
-        if (!source || zip_file_add(archive, part->name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            if (source) zip_source_free(source);
-            written = false;
-            break;
-        }
+        auto& [name, bytes] = written.emplace_back(part->name, this->bytes(part->name));
+        // What we parsed and changed is written only as our reader will
+        // read it again.
+        if (part->xml) check_part(name, bytes);
     }
-    std::string failure = written ? "" : zip_strerror(archive);
-    if (written && zip_close(archive) != 0) {
-        failure = zip_strerror(archive);
-        written = false;
-    }
-    if (!written) {
-        zip_discard(archive);
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw Error("无法保存文档 " + path.string() + " (" + failure + ")");
-    }
-    std::error_code failed;
-    std::filesystem::rename(temp, path, failed);
-    if (failed) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw Error("无法保存文档 " + path.string() + " (" + failed.message() + ")");
+    try {
+        xl::ZipWriter zip(path);
+        for (auto& [name, bytes] : written) zip.add(name, std::move(bytes));
+        zip.commit();
+    } catch (const xl::Error& e) {
+        throw Error("无法保存文档 " + path.string() + " (" + e.what() + ")");
     }
 }
 

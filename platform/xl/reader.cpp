@@ -288,6 +288,7 @@ public:
                 throw xml::Malformed("<row> 中有 <" + std::string(scan.name()) + ">");
             }
         }
+        if (scan.next() != xml::Scanner::Event::done) throw xml::Malformed("<row> 之后还有内容");
         return take_cells(parsed);
     }
 
@@ -791,6 +792,7 @@ std::vector<std::uint32_t> read_shared_strings(ZipReader& zip, const std::string
         xml::Scanner scan(record);
         scan.next();
         shared.push_back(pool.add(item_text(scan)));
+        if (scan.next() != xml::Scanner::Event::done) throw xml::Malformed("<si> 之后还有内容");
         if (shared.size() % 8192 == 0) os::busy_tick();
     }
     if (records.found()) xml::check_records_inside(records.head(), records.tail(), "sst");
@@ -850,9 +852,14 @@ void read_package(ZipReader& zip, LoadedBook& loaded) {
             in_part(target.second, [&] { shared = read_shared_strings(zip, target.second, book.strings); });
 
     auto root = book.workbook_xml.child("workbook");
+    // Each sheet once: a part named by many sheets would be read as often.
+    std::set<std::string> names, parts;
     for (auto node : root.child("sheets").children("sheet")) {
         auto target = targets.find(node.attribute("r:id").value());
         if (target == targets.end() || target->second.first != "worksheet") continue;
+        if (!names.insert(text::upper_ascii(node.attribute("name").value())).second ||
+            !parts.insert(target->second.second).second)
+            throw Error("工作簿部件 " + workbook_part + " 中工作表 " + node.attribute("name").value() + " 重复");
         auto sheet = std::make_unique<SheetData>();
         sheet->name = node.attribute("name").value();
         sheet->visibility = visibility(node.attribute("state").value());

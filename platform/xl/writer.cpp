@@ -2,7 +2,6 @@
 // other part as it was read. Sheets are compressed as they are written so a
 // big sheet is never built as one string.
 
-#include "os/os.h"
 #include "xl/package.h"
 #include "xl/xml_dom.h"
 #include "xl/xml_scan.h"
@@ -360,7 +359,6 @@ std::unique_ptr<SheetData> new_sheet_data(std::string name) {
 }
 
 void write_workbook(BookData& book, const std::filesystem::path& path) {
-    os::remove_save_leftovers(path);
     ZipWriter zip(path);
     auto workbook_folder = book.workbook_part.substr(0, book.workbook_part.rfind('/') + 1);
 
@@ -465,7 +463,14 @@ void write_workbook(BookData& book, const std::filesystem::path& path) {
     add_type(shared_part, std::string(type_prefix) + "sharedStrings+xml");
     zip.add("[Content_Types].xml", checked("[Content_Types].xml", declaration + xml::to_string(types_root)));
 
-    for (auto& [name, bytes] : book.parts) zip.add(name, bytes);
+    // A carried part never takes the place of one written above: a package
+    // whose relationships did not name its styles as styles carried them
+    // unread, and the workbook shown was read without them.
+    std::set<std::string> written = {shared_part, styles_part, rels_of(book.workbook_part), book.workbook_part,
+                                     "[Content_Types].xml"};
+    for (auto& sheet : book.sheets) written.insert({sheet->data().part, rels_of(sheet->data().part)});
+    for (auto& [name, bytes] : book.parts)
+        if (!written.count(name)) zip.add(name, bytes);
     zip.commit();
 }
 

@@ -176,6 +176,41 @@ bool same_letters(std::string_view a, std::string_view b) {
 
 std::string at_text(std::size_t at) { return "位置 " + std::to_string(at) + ": "; }
 
+// What is wrong with the content of an XML declaration (after "<?xml"), or
+// nullptr: version, then encoding and standalone when given, each
+// name="value". Every part is read as UTF-8: a part declared in another
+// encoding would be read as other characters.
+const char* declaration_fault(std::string_view content) {
+    static constexpr std::string_view names[] = {"version", "encoding", "standalone"};
+    std::size_t next = 0, i = 0;
+    for (;;) {
+        const auto blank = i;
+        while (i < content.size() && is_space(content[i])) ++i;
+        if (i == content.size()) break;
+        if (i == blank) return "XML 声明的格式不对";
+        auto end = content.find_first_of(" \t\r\n=", i);
+        const auto name = content.substr(i, end == npos ? npos : end - i);
+        const auto which = std::size_t(std::find(std::begin(names), std::end(names), name) - std::begin(names));
+        if (which == std::size(names) || which < next || (next == 0 && which != 0)) return "XML 声明的格式不对";
+        while (end < content.size() && is_space(content[end])) ++end;
+        if (end >= content.size() || content[end] != '=') return "XML 声明的格式不对";
+        ++end;
+        while (end < content.size() && is_space(content[end])) ++end;
+        if (end >= content.size() || (content[end] != '"' && content[end] != '\'')) return "XML 声明的格式不对";
+        const auto close = content.find(content[end], end + 1);
+        if (close == npos) return "XML 声明的格式不对";
+        const auto value = content.substr(end + 1, close - end - 1);
+        const bool fits = which == 0   ? value.size() > 2 && value.starts_with("1.") &&
+                                           std::all_of(value.begin() + 2, value.end(), [](char c) { return c >= '0' && c <= '9'; })
+                          : which == 1 ? same_letters(value, "UTF-8") || same_letters(value, "UTF8")
+                                       : value == "yes" || value == "no";
+        if (!fits) return which == 1 ? "编码不是 UTF-8" : "XML 声明的格式不对";
+        next = which + 1;
+        i = close + 1;
+    }
+    return next == 0 ? "XML 声明缺少 version" : nullptr;
+}
+
 }  // namespace
 
 void escape(std::string& out, std::string_view text, bool attribute) {
@@ -416,15 +451,7 @@ void Scanner::processing_instruction() {
     if (same_letters(target, "xml")) {
         const bool at_start = kind_ == Kind::document && (start == 0 || (start == 3 && xml_.starts_with("\xEF\xBB\xBF")));
         if (!at_start) fail(start, "XML 声明不在开头");
-        // Every part is read as UTF-8: a part declared in another encoding
-        // would be read as other characters.
-        if (auto key = content.find("encoding"); key != npos) {
-            auto quote = content.find_first_of("\"'", key);
-            auto value = quote == npos ? std::string_view() : content.substr(quote + 1);
-            value = value.substr(0, value.find_first_of("\"'"));
-            if (!same_letters(value, "UTF-8") && !same_letters(value, "UTF8"))
-                fail(start, "编码 " + std::string(value) + " 不是 UTF-8");
-        }
+        if (auto fault = declaration_fault(content)) fail(start, fault);
     }
     pos_ = close + 2;
 }
@@ -545,9 +572,17 @@ std::size_t RecordReader::find_end(std::size_t start) const {
     auto gt = buffer_.find('>', start);
     if (gt == std::string::npos) return std::string::npos;
     if (buffer_[gt - 1] == '/') return gt + 1;
-    auto close = "</" + record_.substr(1) + ">";
-    auto* found = static_cast<const char*>(memmem(buffer_.data() + gt, buffer_.size() - gt, close.data(), close.size()));
-    return found ? std::size_t(found - buffer_.data()) + close.size() : std::string::npos;
+    // "</row>", or "</row" and blanks before its ">".
+    const auto close = "</" + record_.substr(1);
+    for (auto at = gt;;) {
+        auto* found = static_cast<const char*>(memmem(buffer_.data() + at, buffer_.size() - at, close.data(), close.size()));
+        if (!found) return std::string::npos;
+        auto end = std::size_t(found - buffer_.data()) + close.size();
+        while (end < buffer_.size() && is_space(buffer_[end])) ++end;
+        if (end == buffer_.size()) return std::string::npos;
+        if (buffer_[end] == '>') return end + 1;
+        at = end;
+    }
 }
 
 bool RecordReader::next(std::string_view& record) {

@@ -2,6 +2,8 @@
 
 #include "xl/error.h"
 
+#include "os/os.h"
+
 #include <zip.h>
 #include <zlib.h>
 
@@ -11,7 +13,6 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
-#include <random>
 #include <thread>
 
 namespace xl {
@@ -24,11 +25,6 @@ std::string zip_message(int code) {
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
     return text;
-}
-
-std::string unique_suffix() {
-    static std::mt19937_64 random{std::random_device{}()};
-    return std::to_string(random());
 }
 
 }  // namespace
@@ -255,8 +251,9 @@ std::size_t ZipReader::Stream::read(char* buffer, std::size_t size) {
     return ahead_ ? ahead_->read(buffer, size) : inflater_->read(buffer, size);
 }
 
-ZipWriter::ZipWriter(const std::filesystem::path& target)
-    : target_(target), temp_(target.string() + ".~" + unique_suffix()) {
+ZipWriter::ZipWriter(const std::filesystem::path& target) : target_(target) {
+    os::remove_save_leftovers(target);
+    temp_ = os::temp_beside(target);
     int code = 0;
     archive_ = zip_open(temp_.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!archive_) throw Error("无法写入 " + target.string() + " (" + zip_message(code) + ")");
