@@ -13,8 +13,10 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <future>
@@ -23,6 +25,7 @@
 #include <thread>
 #include <set>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 
 namespace xl {
@@ -102,22 +105,30 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-double to_double(std::string_view text) {
+// The number text holds as a whole; the plain shape first, as it almost
+// always is, then with the blanks and sign the format also allows.
+template <typename Number>
+bool read_number(std::string_view text, Number& value) {
+    auto whole = [&](std::string_view digits) {
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return error == std::errc() && end == digits.data() + digits.size();
+    };
+    if (whole(text)) return true;
     auto number = trimmed(text);
-    if (number.starts_with('+')) number.remove_prefix(1);
+    if (std::is_floating_point_v<Number> && number.starts_with('+')) number.remove_prefix(1);
+    return !number.empty() && whole(number);
+}
+
+double to_double(std::string_view text) {
     double value = 0;
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) not_a_number(text);
+    if (!read_number(text, value) || !std::isfinite(value)) not_a_number(text);
     return value;
 }
 
 // An index or count; 0 for an attribute the tag lacks (a null view).
 std::uint32_t to_index(std::string_view text) {
-    if (!text.data()) return 0;
-    auto number = trimmed(text);
     std::uint32_t value = 0;
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size()) not_a_number(text);
+    if (text.data() && !read_number(text, value)) not_a_number(text);
     return value;
 }
 
@@ -306,7 +317,8 @@ private:
         auto& row = parsed.row;
         auto r = attribute("r");
         if (!r.data() && next_row == 0) return false;
-        row.index = row_ = checked_index(r.data() ? to_long(r) : next_row, false, part_);
+        row.index = checked_index(r.data() ? to_long(r) : next_row, false, part_);
+        row_digits_ = std::string_view(row_text_, std::size_t(std::to_chars(row_text_, std::end(row_text_), row.index).ptr - row_text_));
         const bool custom_height = to_bool(attribute("customHeight"));
         const auto height = attribute("ht");
         parsed.height_given = custom_height || height.data();
@@ -400,14 +412,14 @@ private:
                 skip_space();
                 if (skip("/>")) return empty = true;
                 if (skip(">")) return true;
-                if (pos_ == before || count == std::size(seen) || !starts_name(text_[pos_])) return false;
+                if (pos_ == before || count == std::size(seen) || byte_kind(text_[pos_]) != name_start) return false;
                 auto eq = pos_ + 1;
-                while (eq < text_.size() && in_name(text_[eq])) ++eq;
+                while (eq < text_.size() && byte_kind(text_[eq]) >= in_name) ++eq;
                 if (eq + 1 >= text_.size() || text_[eq] != '=') return false;
                 const char quote = text_[eq + 1];
                 if (quote != '"' && quote != '\'') return false;
                 auto close = eq + 2;
-                while (close < text_.size() && text_[close] != quote && plain_value_byte(text_[close])) ++close;
+                while (close < text_.size() && byte_kind(text_[close]) >= in_value) ++close;
                 if (close >= text_.size() || text_[close] != quote) return false;
                 const auto key = text_.substr(pos_, eq - pos_);
                 const auto value = text_.substr(eq + 2, close - eq - 2);
@@ -421,9 +433,22 @@ private:
         }
 
         static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-        static bool starts_name(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
-        static bool in_name(char c) { return starts_name(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-        static bool plain_value_byte(char c) { return c >= 0x20 && c != '<' && c != '&'; }
+        // What a byte may be in the plain shape: of an attribute's value
+        // (printable ASCII but quotes, "<" and "&"), also of a name, also
+        // the first of a name.
+        enum ByteKind : unsigned char { other, in_value, in_name, name_start };
+        static ByteKind byte_kind(char c) {
+            static constexpr auto kinds = [] {
+                std::array<ByteKind, 256> table{};
+                for (int b = 0x20; b < 0x7F; ++b) table[b] = in_value;
+                for (char b : {'"', '\'', '<', '&'}) table[static_cast<unsigned char>(b)] = other;
+                for (char b : {'-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) table[static_cast<unsigned char>(b)] = in_name;
+                for (int b = 'a'; b <= 'z'; ++b) table[b] = table[b - 'a' + 'A'] = name_start;
+                table['_'] = table[':'] = name_start;
+                return table;
+            }();
+            return kinds[static_cast<unsigned char>(c)];
+        }
         // Where c stands from `from` on; attributes and values are short.
         std::size_t find(std::size_t from, char c) const {
             for (; from < text_.size(); ++from)
@@ -448,24 +473,22 @@ private:
         std::size_t pos_ = 0;
     };
 
-    // The column of a cell's reference ("B7"), which must name a cell of
-    // the row being read.
-    long long column_in_row(std::string_view reference) const {
-        long long column = 0, row = 0;
+    // The column of a cell's reference ("B7", letters in either case),
+    // which must name a cell of the row being read.
+    int column_in_row(std::string_view reference) const {
+        // Three letters reach past the last column (XFD), which
+        // checked_index refuses; a fourth is no reference.
+        int column = 0;
         std::size_t i = 0;
-        for (; i < reference.size(); ++i) {
-            char c = reference[i];
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-            if (c < 'A' || c > 'Z') break;
-            column = std::min<long long>(column * 26 + (c - 'A' + 1), max_columns + 1);
+        for (; i < reference.size() && i < 3; ++i) {
+            const unsigned letter = unsigned(reference[i] | 0x20) - 'a';
+            if (letter > 25) break;
+            column = column * 26 + int(letter) + 1;
         }
-        const auto letters = i;
-        for (; i < reference.size() && reference[i] >= '0' && reference[i] <= '9'; ++i)
-            row = std::min<long long>(row * 10 + (reference[i] - '0'), max_rows + 1);
-        if (letters == 0 || i == letters || i != reference.size())
-            throw xml::Malformed("单元格引用 \"" + std::string(reference.substr(0, 20)) + "\" 无效");
-        if (row != row_)
-            throw xml::Malformed("单元格 " + std::string(reference) + " 不在第 " + std::to_string(row_) + " 行");
+        const auto digits = reference.size() - i;
+        if (i == 0 || digits != row_digits_.size() || std::memcmp(reference.data() + i, row_digits_.data(), digits) != 0)
+            throw xml::Malformed("单元格引用 \"" + std::string(reference.substr(0, 20)) + "\" 不是第 " +
+                                 std::string(row_digits_) + " 行的单元格");
         return column;
     }
 
@@ -561,7 +584,8 @@ private:
     const std::string& part_;
     std::unordered_map<int, SharedFormula> shared_formulas_;
     std::vector<Cell> cells_;  // of the row being read
-    int row_ = 0;              // its number
+    char row_text_[12] = {};   // its number, as its cells' references end
+    std::string_view row_digits_;
     int next_column_ = 1;
 };
 
