@@ -183,6 +183,11 @@ pugi::xml_document& Package::xml(const std::string& name) {
     return *part->xml;
 }
 
+void Package::check_xml_parts() const {
+    for (auto& part : parts_)
+        if (!part.xml && (part.name.ends_with(".xml") || part.name.ends_with(".rels"))) check_part(part.name, part.bytes);
+}
+
 void Package::save(const std::filesystem::path& path) const {
     // The content types part goes first, as readers expect.
     std::vector<const Part*> order;

@@ -415,11 +415,26 @@ bool Scanner::read_attributes(std::size_t& at) {
         auto flaw = find_flaw(value, Data::attribute, references);
         if (flaw.at != npos) fail(quote + 1 + flaw.at, flaw.what);
         if (references) value = decoded_.emplace_back(decode(value));
-        for (auto& attribute : attributes_)
-            if (attribute.first == key) fail(after, "属性 " + std::string(key) + " 重复");
+        if (repeated(key)) fail(after, "属性 " + std::string(key) + " 重复");
         attributes_.emplace_back(key, value);
         at = close + 1;
     }
+}
+
+bool Scanner::repeated(std::string_view key) {
+    // A few attributes are compared one by one; a tag with very many (no
+    // real one) is checked through a set, in time that grows with the tag.
+    constexpr std::size_t few = 16;
+    if (attributes_.size() < few) {
+        for (auto& attribute : attributes_)
+            if (attribute.first == key) return true;
+        return false;
+    }
+    if (attributes_.size() == few) {
+        keys_.clear();
+        for (auto& attribute : attributes_) keys_.insert(attribute.first);
+    }
+    return !keys_.insert(key).second;
 }
 
 Scanner::Event Scanner::end_tag() {

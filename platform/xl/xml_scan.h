@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,8 @@ private:
     // an empty-element tag ("/>").
     bool read_attributes(std::size_t& at);
     void open(std::string_view name, bool self_closing);
+    // Whether the tag being read has an attribute key already.
+    bool repeated(std::string_view key);
 
     std::string_view xml_;
     Kind kind_;
@@ -79,6 +82,7 @@ private:
     std::string_view local_;
     std::vector<std::pair<std::string_view, std::string_view>> attributes_;
     std::deque<std::string> decoded_;   // attribute values that held references
+    std::unordered_set<std::string_view> keys_;  // of a tag with many attributes
     std::vector<std::string_view> open_;  // qualified names of the open elements
     std::string_view text_;
     bool cdata_ = false;

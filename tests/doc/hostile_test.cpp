@@ -61,6 +61,22 @@ TEST(DocHostile, APartThatIsNotWellFormedIsRefused) {
     });
 }
 
+// A part the letters read only when they copy a body (styles, lists,
+// relationships) is checked when the document opens, as the body is.
+TEST(DocHostile, ABrokenPartBesideTheBodyRefusesTheDocument) {
+    Folder folder;
+    write_docx(folder / "t.docx", "<w:p>" + kRun + "</w:p>", {},
+               {{"word/styles.xml", "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:style>",
+                 "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"}});
+    try {
+        doc::Document::open(folder / "t.docx");
+        ADD_FAILURE() << "opened";
+    } catch (const doc::Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr((folder / "t.docx").string()));
+        EXPECT_THAT(e.what(), HasSubstr("word/styles.xml"));
+    }
+}
+
 // Text with characters XML cannot hold is written without them: the saved
 // letter opens again.
 TEST(DocHostile, ASaveNeverWritesWhatTheReaderRefuses) {

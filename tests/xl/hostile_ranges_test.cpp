@@ -1,9 +1,10 @@
 // A tiny workbook that repeats a range-carrying element 100,000 times
 // (column ranges, merges, conditional formatting, hyperlinks, validations,
-// defined names, print areas) opens or is refused in time that grows with
-// the file, not with copies times the width of the sheet. The open runs in
-// a child under a processor limit: a reader that walks a range column by
-// column per copy (some twenty seconds per 30,000 copies) fails the case.
+// defined names, print areas; or attributes of one tag) opens or is
+// refused in time that grows with the file, not with copies times the width
+// of the sheet (or times each other). The open runs in a child under a
+// processor limit: a reader that walks a range column by column per copy
+// (some twenty seconds per 30,000 copies) fails the case.
 
 #include "fixtures.h"
 #include "package_fixture.h"
@@ -65,6 +66,12 @@ TEST(XlHostileRanges, EachRepeatedAHundredThousandTimesOpensOrIsRefusedWithoutWa
                       "</dataValidations>"),
          0},
         {"defined_names", book("", "", repeated(R"(<definedName name="全表">凭证表!$A$1:$XFD$1048576</definedName>)")), 0},
+        {"attributes_of_one_tag", book("<sheetFormatPr defaultRowHeight=\"15\"" + [] {
+             std::string attributes;
+             for (int i = 0; i < kCopies; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+             return attributes;
+         }() + "/>", ""),
+         0},
         {"print_areas",
          book("", "", repeated(R"(<definedName name="_xlnm.Print_Area" localSheetId="0">凭证表!$A$1:$XFD$1048576</definedName>)")), 0},
     };
