@@ -318,7 +318,8 @@ private:
         auto r = attribute("r");
         if (!r.data() && next_row == 0) return false;
         row.index = checked_index(r.data() ? to_long(r) : next_row, false, part_);
-        row_digits_ = std::string_view(row_text_, std::size_t(std::to_chars(row_text_, std::end(row_text_), row.index).ptr - row_text_));
+        const auto digits_end = std::to_chars(row_text_, std::end(row_text_), row.index).ptr;
+        row_digits_ = std::string_view(row_text_, std::size_t(digits_end - row_text_));
         const bool custom_height = to_bool(attribute("customHeight"));
         const auto height = attribute("ht");
         parsed.height_given = custom_height || height.data();
