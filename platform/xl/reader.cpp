@@ -16,7 +16,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <deque>
 #include <fstream>
 #include <future>
@@ -283,7 +282,8 @@ public:
         if (FastRow(*this, record).read(next_row, parsed)) return take_cells(parsed);
         parsed = {};
         cells_.clear();
-        xml::Scanner scan(record);
+        auto& scan = scan_;
+        scan.reset(record);
         scan.next();
         if (!row_attributes([&](std::string_view name) { return scan.attribute(name); }, next_row, parsed))
             return false;
@@ -318,8 +318,12 @@ private:
         auto r = attribute("r");
         if (!r.data() && next_row == 0) return false;
         row.index = checked_index(r.data() ? to_long(r) : next_row, false, part_);
-        const auto digits_end = std::to_chars(row_text_, std::end(row_text_), row.index).ptr;
-        row_digits_ = std::string_view(row_text_, std::size_t(digits_end - row_text_));
+        if (plain_number(r)) {
+            row_digits_ = r;  // as the row's number is written, almost always
+        } else {
+            const auto digits_end = std::to_chars(row_text_, std::end(row_text_), row.index).ptr;
+            row_digits_ = std::string_view(row_text_, std::size_t(digits_end - row_text_));
+        }
         const bool custom_height = to_bool(attribute("customHeight"));
         const auto height = attribute("ht");
         parsed.height_given = custom_height || height.data();
@@ -401,19 +405,19 @@ private:
         // The attributes of the tag just opened, up to its ">" or "/>";
         // false when the tag is not what it seemed, or not in the plain
         // shape read here (references or other characters in a value,
-        // blanks around "=", many attributes): the scanner then reads it,
-        // and refuses it when it is not well-formed.
+        // blanks around "=", a wanted attribute twice): the scanner then
+        // reads it, and refuses it when it is not well-formed. (An attribute
+        // read nowhere is not compared with the others here: twice, it
+        // changes nothing read.)
         bool attributes(bool& empty, std::span<const Attribute> wanted) {
             if (pos_ >= text_.size() || (!is_space(text_[pos_]) && text_[pos_] != '>' && text_[pos_] != '/'))
                 return false;
-            std::string_view seen[8];
-            std::size_t count = 0;
             for (;;) {
                 const auto before = pos_;
                 skip_space();
                 if (skip("/>")) return empty = true;
                 if (skip(">")) return true;
-                if (pos_ == before || count == std::size(seen) || byte_kind(text_[pos_]) != name_start) return false;
+                if (pos_ == before || byte_kind(text_[pos_]) != name_start) return false;
                 auto eq = pos_ + 1;
                 while (eq < text_.size() && byte_kind(text_[eq]) >= in_name) ++eq;
                 if (eq + 1 >= text_.size() || text_[eq] != '=') return false;
@@ -422,14 +426,14 @@ private:
                 auto close = eq + 2;
                 while (close < text_.size() && byte_kind(text_[close]) >= in_value) ++close;
                 if (close >= text_.size() || text_[close] != quote) return false;
-                const auto key = text_.substr(pos_, eq - pos_);
-                const auto value = text_.substr(eq + 2, close - eq - 2);
+                const std::string_view key(text_.data() + pos_, eq - pos_);
+                const std::string_view value(text_.data() + eq + 2, close - eq - 2);
                 pos_ = close + 1;
-                for (std::size_t i = 0; i < count; ++i)
-                    if (equal(seen[i], key)) return false;
-                seen[count++] = key;
-                for (auto& [name, out] : wanted)
-                    if (equal(key, name)) *out = value;
+                for (auto& [name, out] : wanted) {
+                    if (!equal(key, name)) continue;
+                    if (out->data()) return false;
+                    *out = value;
+                }
             }
         }
 
@@ -486,11 +490,24 @@ private:
             if (letter > 25) break;
             column = column * 26 + int(letter) + 1;
         }
-        const auto digits = reference.size() - i;
-        if (i == 0 || digits != row_digits_.size() || std::memcmp(reference.data() + i, row_digits_.data(), digits) != 0)
-            throw xml::Malformed("单元格引用 \"" + std::string(reference.substr(0, 20)) + "\" 不是第 " +
-                                 std::string(row_digits_) + " 行的单元格");
+        const char* digits = reference.data() + i;
+        bool same = i > 0 && reference.size() - i == row_digits_.size();
+        for (std::size_t k = 0; same && k < row_digits_.size(); ++k) same = digits[k] == row_digits_[k];
+        if (!same) not_in_row(reference);
         return column;
+    }
+
+    [[noreturn]] void not_in_row(std::string_view reference) const {
+        throw xml::Malformed("单元格引用 \"" + std::string(reference.substr(0, 20)) + "\" 不是第 " +
+                             std::string(row_digits_) + " 行的单元格");
+    }
+
+    // Digits without a leading zero: a number as the file writes it plainly.
+    static bool plain_number(std::string_view text) {
+        if (text.empty() || text.front() == '0') return false;
+        for (char c : text)
+            if (c < '0' || c > '9') return false;
+        return true;
     }
 
     bool cell(xml::Scanner& scan, RowData& row) {
@@ -584,6 +601,7 @@ private:
     const std::vector<std::uint32_t>& shared_;
     const std::string& part_;
     std::unordered_map<int, SharedFormula> shared_formulas_;
+    xml::Scanner scan_{{}};    // for rows of other shapes than the plain one
     std::vector<Cell> cells_;  // of the row being read
     char row_text_[12] = {};   // its number, as its cells' references end
     std::string_view row_digits_;
@@ -813,8 +831,9 @@ std::vector<std::uint32_t> read_shared_strings(ZipReader& zip, const std::string
     auto stream = zip.stream(part);
     xml::RecordReader records([&](char* buffer, std::size_t size) { return stream.read(buffer, size); }, "si");
     std::string_view record;
+    xml::Scanner scan({});
     while (records.next(record)) {
-        xml::Scanner scan(record);
+        scan.reset(record);
         scan.next();
         shared.push_back(pool.add(item_text(scan)));
         if (scan.next() != xml::Scanner::Event::done) throw xml::Malformed("<si> 之后还有内容");

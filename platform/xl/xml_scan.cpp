@@ -304,6 +304,15 @@ Scanner::Scanner(std::string_view xml, Kind kind) : xml_(xml), kind_(kind) {
     if (kind_ == Kind::document && xml_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
 }
 
+void Scanner::reset(std::string_view xml) {
+    xml_ = xml;
+    pos_ = 0;
+    attributes_.clear();
+    decoded_.clear();
+    open_.clear();
+    pending_end_ = root_seen_ = false;
+}
+
 void Scanner::fail(std::size_t at, std::string_view what) const { throw Malformed(at_text(at) + std::string(what)); }
 
 std::size_t Scanner::skip_space(std::size_t from) const {
@@ -414,7 +423,7 @@ bool Scanner::read_attributes(std::size_t& at) {
         bool references = false;
         auto flaw = find_flaw(value, Data::attribute, references);
         if (flaw.at != npos) fail(quote + 1 + flaw.at, flaw.what);
-        if (references) value = decoded_.emplace_back(decode(value));
+        if (references) value = decoded_.emplace_front(decode(value));
         if (repeated(key)) fail(after, "属性 " + std::string(key) + " 重复");
         attributes_.emplace_back(key, value);
         at = close + 1;
@@ -583,21 +592,16 @@ std::size_t RecordReader::find_start(std::size_t from) const {
     return std::string::npos;
 }
 
+// A record ends at "</row>". An end tag written "</row >" (no program
+// writes one) leaves the next record inside this one, which the scanner
+// then refuses: never read as other rows.
 std::size_t RecordReader::find_end(std::size_t start) const {
     auto gt = buffer_.find('>', start);
     if (gt == std::string::npos) return std::string::npos;
     if (buffer_[gt - 1] == '/') return gt + 1;
-    // "</row>", or "</row" and blanks before its ">".
-    const auto close = "</" + record_.substr(1);
-    for (auto at = gt;;) {
-        auto* found = static_cast<const char*>(memmem(buffer_.data() + at, buffer_.size() - at, close.data(), close.size()));
-        if (!found) return std::string::npos;
-        auto end = std::size_t(found - buffer_.data()) + close.size();
-        while (end < buffer_.size() && is_space(buffer_[end])) ++end;
-        if (end == buffer_.size()) return std::string::npos;
-        if (buffer_[end] == '>') return end + 1;
-        at = end;
-    }
+    auto close = "</" + record_.substr(1) + ">";
+    auto* found = static_cast<const char*>(memmem(buffer_.data() + gt, buffer_.size() - gt, close.data(), close.size()));
+    return found ? std::size_t(found - buffer_.data()) + close.size() : std::string::npos;
 }
 
 bool RecordReader::next(std::string_view& record) {

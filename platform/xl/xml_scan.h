@@ -9,7 +9,7 @@
 
 #include "xl/error.h"
 
-#include <deque>
+#include <forward_list>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -47,6 +47,9 @@ public:
     // one record cut out of a part (one element).
     enum class Kind { record, document };
     explicit Scanner(std::string_view xml, Kind kind = Kind::record);
+    // Starts over on another record, keeping what the scanner allocated
+    // (a part of many records is read by one scanner).
+    void reset(std::string_view xml);
 
     // Throws Malformed at the first thing that is not well-formed.
     Event next();
@@ -81,7 +84,7 @@ private:
     std::size_t pos_ = 0;
     std::string_view local_;
     std::vector<std::pair<std::string_view, std::string_view>> attributes_;
-    std::deque<std::string> decoded_;   // attribute values that held references
+    std::forward_list<std::string> decoded_;  // attribute values that held references
     std::unordered_set<std::string_view> keys_;  // of a tag with many attributes
     std::vector<std::string_view> open_;  // qualified names of the open elements
     std::string_view text_;

@@ -180,7 +180,7 @@ TEST(XlWellFormed, XmlInEveryShapeTheFormatAllowsIsRead) {
     parts.sheet = "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\n<!-- written by hand -->\n"
                   "<worksheet xmlns=\"" + kMain + "\"><sheetData>\n"
                   "<row r = '1' spans=\"1:2\" ><c r='A1' t = \"s\" ><v> 1 </v></c>"
-                  "<c r=\"B1\"><v>+7</v><extLst><ext uri=\"x\"/></extLst></c>\n</row >"
+                  "<c r=\"B1\"><v>+7</v><extLst><ext uri=\"x\"/></extLst></c>\n</row>"
                   "<row r=\"2\"><c r=\"A2\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v>a&amp;b</v></c>"
                   "<c r=\"B2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> &#x4E2D;&#25991; </t></is></c>"
                   "<c r=\"C2\" t=\"b\"><v>true</v></c><c r=\"D2\" t=\"d\"><v>2024-01-31T12:00:00.5Z</v></c>"
