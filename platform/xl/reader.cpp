@@ -7,6 +7,7 @@
 #include "xl/formula_refs.h"
 #include "xl/xml_dom.h"
 #include "xl/xml_scan.h"
+#include "xl/xml_values.h"
 #include "xl/zip_io.h"
 
 #include "os/os.h"
@@ -15,16 +16,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <deque>
 #include <fstream>
 #include <future>
-#include <limits>
 #include <numeric>
 #include <thread>
 #include <set>
 #include <span>
-#include <type_traits>
 #include <unordered_map>
 
 namespace xl {
@@ -63,6 +61,15 @@ std::string rels_of(const std::string& part) {
     return folder + "_rels/" + part.substr(slash + 1) + ".rels";
 }
 
+using xml::flag_attribute;
+using xml::index_attribute;
+using xml::iso_date;
+using xml::number_attribute;
+using xml::to_bool;
+using xml::to_double;
+using xml::to_index;
+using xml::to_long;
+
 pugi::xml_document parse(const std::string& xml) {
     pugi::xml_document doc;
     xml::load(doc, xml);
@@ -90,47 +97,6 @@ void check_signature(const std::filesystem::path& path) {
     if (std::string_view(magic, 2) != "PK") throw Error("文件 " + path.string() + " 不是 Excel 工作簿");
 }
 
-// Numbers and flags as the file writes them (blanks around them allowed).
-// One that is not one ("abc", an index past 32 bits) is refused, never
-// read as another number.
-[[noreturn]] void not_a_number(std::string_view text) {
-    throw xml::Malformed("值 \"" + std::string(text.substr(0, 40)) + "\" 不是应有的数字或标志");
-}
-
-std::string_view trimmed(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// The number text holds as a whole; the plain shape first, as it almost
-// always is, then with the blanks and sign the format also allows.
-template <typename Number>
-bool read_number(std::string_view text, Number& value) {
-    auto whole = [&](std::string_view digits) {
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        return error == std::errc() && end == digits.data() + digits.size();
-    };
-    if (whole(text)) return true;
-    auto number = trimmed(text);
-    if (std::is_floating_point_v<Number> && number.starts_with('+')) number.remove_prefix(1);
-    return !number.empty() && whole(number);
-}
-
-double to_double(std::string_view text) {
-    double value = 0;
-    if (!read_number(text, value) || !std::isfinite(value)) not_a_number(text);
-    return value;
-}
-
-// An index or count; 0 for an attribute the tag lacks (a null view).
-std::uint32_t to_index(std::string_view text) {
-    std::uint32_t value = 0;
-    if (text.data() && !read_number(text, value)) not_a_number(text);
-    return value;
-}
-
 // A row or column number of the file, refused outside the sheet.
 int checked_index(long long value, bool column, const std::string& part) {
     const int limit = column ? max_columns : max_rows;
@@ -138,16 +104,6 @@ int checked_index(long long value, bool column, const std::string& part) {
         throw DamagedWorkbook("工作表部件 " + part + " 的" + (column ? "列号 " : "行号 ") + std::to_string(value) +
                               " 超出 1.." + std::to_string(limit));
     return int(value);
-}
-
-long long to_long(std::string_view text) {
-    auto number = trimmed(text);
-    long long value = 0;
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    // Digits beyond the range read as out of range, never as a wrapped number.
-    if (error == std::errc::result_out_of_range) return number.starts_with('-') ? -1 : std::numeric_limits<long long>::max();
-    if (error != std::errc() || end != number.data() + number.size()) not_a_number(text);
-    return value;
 }
 
 // Short texts compared in line: the reader compares names and tokens
@@ -158,24 +114,6 @@ bool equal(std::string_view a, std::string_view b) {
         if (a[i] != b[i]) return false;
     return true;
 }
-
-// A flag; false for an attribute the tag lacks (a null view).
-bool to_bool(std::string_view text) {
-    if (!text.data()) return false;
-    auto flag = trimmed(text);
-    if (equal(flag, "1") || equal(flag, "true")) return true;
-    if (!equal(flag, "0") && !equal(flag, "false")) not_a_number(text);
-    return false;
-}
-
-// The same for attributes of the parts read as documents.
-double number_attribute(pugi::xml_attribute attribute, double fallback) {
-    return attribute ? to_double(attribute.value()) : fallback;
-}
-std::uint32_t index_attribute(pugi::xml_attribute attribute) {
-    return attribute ? to_index(attribute.value()) : 0;
-}
-bool flag_attribute(pugi::xml_attribute attribute) { return attribute && to_bool(attribute.value()); }
 
 // Skips the element whose start tag was read last, with all it holds.
 void skip_element(xml::Scanner& scan) {
@@ -219,46 +157,6 @@ std::string item_text(xml::Scanner& scan) {
         }
     }
     return text;
-}
-
-// "2024-01-31" or "2024-01-31T10:00:00[.fff][Z]" (a t="d" cell) -> OLE
-// serial; anything else is refused.
-double iso_date(std::string_view text) {
-    auto digits = [&](std::size_t at, std::size_t size) {
-        if (at + size > text.size()) not_a_number(text);
-        int value = 0;
-        for (auto c : text.substr(at, size)) {
-            if (c < '0' || c > '9') not_a_number(text);
-            value = value * 10 + (c - '0');
-        }
-        return value;
-    };
-    auto expect = [&](std::size_t at, char c) {
-        if (at >= text.size() || text[at] != c) not_a_number(text);
-    };
-    text::DateTime dt;
-    dt.year = digits(0, 4);
-    expect(4, '-');
-    dt.month = digits(5, 2);
-    expect(7, '-');
-    dt.day = digits(8, 2);
-    std::size_t end = 10;
-    if (text.size() > end) {
-        expect(10, 'T');
-        dt.hour = digits(11, 2);
-        expect(13, ':');
-        dt.minute = digits(14, 2);
-        expect(16, ':');
-        dt.second = digits(17, 2);
-        end = 19;
-        if (end < text.size() && text[end] == '.')
-            for (++end; end < text.size() && text[end] >= '0' && text[end] <= '9';) ++end;
-        if (end < text.size() && text[end] == 'Z') ++end;
-    }
-    if (end != text.size()) not_a_number(text);
-    auto serial = text::encode_date_time(dt);
-    if (!serial) not_a_number(text);
-    return *serial;
 }
 
 // A row of the sheet as one record reads.
@@ -463,9 +361,15 @@ private:
         void skip_space() {
             while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
         }
-        bool skip(std::string_view token) {
-            if (!equal(text_.substr(pos_, token.size()), token)) return false;
-            pos_ += token.size();
+        // A token of the plain shape ("<c", "</v>"): its length known where
+        // it is called, so that the compare is a few instructions.
+        template <std::size_t N>
+        bool skip(const char (&token)[N]) {
+            constexpr std::size_t size = N - 1;
+            if (text_.size() - pos_ < size) return false;
+            for (std::size_t i = 0; i < size; ++i)
+                if (text_[pos_ + i] != token[i]) return false;
+            pos_ += size;
             return true;
         }
         bool at_end() {
