@@ -202,7 +202,7 @@ const char* declaration_fault(std::string_view content) {
         const auto value = content.substr(end + 1, close - end - 1);
         const bool fits = which == 0   ? value.size() > 2 && value.starts_with("1.") &&
                                            std::all_of(value.begin() + 2, value.end(), [](char c) { return c >= '0' && c <= '9'; })
-                          : which == 1 ? same_letters(value, "UTF-8") || same_letters(value, "UTF8")
+                          : which == 1 ? same_letters(value, "UTF-8")
                                        : value == "yes" || value == "no";
         if (!fits) return which == 1 ? "编码不是 UTF-8" : "XML 声明的格式不对";
         next = which + 1;
