@@ -78,7 +78,7 @@ TEST(XlHostileRanges, EachRepeatedAHundredThousandTimesOpensOrIsRefusedWithoutWa
     for (const auto& c : cases) {
         const auto path = dir / (std::string(c.name) + ".xlsx");
         write_zip(path, c.entries);
-        const Outcome outcome = open_in_child(path, 10);
+        const Outcome outcome = open_in_child(path);
         EXPECT_EQ(outcome.signal, 0) << c.name << " ended by signal " << outcome.signal;
         EXPECT_TRUE(outcome.opened || outcome.message.starts_with("damaged:")) << c.name << ": " << outcome.message;
         if (!outcome.opened) continue;

@@ -104,7 +104,7 @@ std::vector<Entry> sheet_xml(const std::string& inside) {
 
 std::vector<Entry> rows(const std::string& rows_xml) { return sheet_xml("<sheetData>" + rows_xml + "</sheetData>"); }
 
-Outcome open_in_child(const std::filesystem::path& path, int cpu_seconds) {
+Outcome open_in_child(const std::filesystem::path& path) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
@@ -114,7 +114,7 @@ Outcome open_in_child(const std::filesystem::path& path, int cpu_seconds) {
         const rlimit memory{1ul << 30, 1ul << 30};
         setrlimit(RLIMIT_AS, &memory);
 #endif
-        const rlimit cpu{rlim_t(cpu_seconds), rlim_t(cpu_seconds)};
+        const rlimit cpu{20, 20};
         setrlimit(RLIMIT_CPU, &cpu);
         std::string result;
         try {

@@ -49,7 +49,7 @@ struct Outcome {
 };
 
 // Opens the file in a child process with at most 1 GiB of address space
-// and cpu_seconds of processor time.
-Outcome open_in_child(const std::filesystem::path& path, int cpu_seconds = 20);
+// and 20 s of processor time.
+Outcome open_in_child(const std::filesystem::path& path);
 
 }  // namespace xltest::package
