@@ -156,6 +156,8 @@ bool DgSys::CreateProject(const xminfo& project) {
     const std::string folder = ProjectFolder(project.xmmc);
     const std::filesystem::path database = project_database(folder);
     std::error_code ec;
+    // A creation killed while it copied the database left its temporary file.
+    os::remove_save_leftovers_in(folder);
     // A database that no listed project owns was left by a creation cut
     // off before its row was written, or by a project deleted from the
     // list: it may be taken over, never overwritten.
@@ -220,6 +222,7 @@ bool DgSys::LoadProject(std::string_view id_text) {
         return false;
     }
     record = std::move(loaded);
+    os::remove_save_leftovers_in(text::stored_path(record.path));
     try {
         jet::Transaction transaction(connection_);
         MarkBusy(" WHERE  xmid=:xmid", id);

@@ -174,6 +174,7 @@ Document::~Document() = default;
 Document Document::open(const std::filesystem::path& path) {
     auto impl = std::make_unique<Impl>(Impl{Package::load(path), {}, path});
     try {
+        impl->package.check_xml_parts();
         impl->main = impl->package.main_part();
         auto root = impl->main_xml().document_element();
         if (!root.attribute("xmlns:w")) throw Error(os::FailureKind::damaged, "正文不是 Word 文档格式");

@@ -1,13 +1,12 @@
 #include "doc/package.h"
 
 #include "doc/doc.h"
-#include "os/os.h"
+#include "xl/xml_scan.h"
+#include "xl/zip_io.h"
 
 #include <zip.h>
 
 #include <algorithm>
-#include <list>
-#include <random>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -34,14 +33,6 @@ os::FailureKind open_failure(int code) {
     case ZIP_ER_SEEK: return os::FailureKind::disk_error;
     default: return os::FailureKind::damaged;
     }
-}
-
-// Why a package was not written: the system's error number, where libzip
-// has one.
-os::FailureKind write_failure(zip* archive) {
-    const zip_error_t* error = zip_get_error(archive);
-    return zip_error_system_type(error) == ZIP_ET_SYS ? os::writing_failure_kind(zip_error_code_system(error))
-                                                      : os::FailureKind::other;
 }
 
 std::string read_entry(zip* archive, zip_uint64_t index, const std::filesystem::path& path) {
@@ -94,6 +85,14 @@ std::string extension_of(const std::string& part) {
     return part.substr(dot + 1);
 }
 
+void check_part(const std::string& name, std::string_view xml) {
+    try {
+        xl::xml::check_document(xml);
+    } catch (const xl::xml::Malformed& e) {
+        throw Error(os::FailureKind::damaged, "文档部件 " + name + " 格式错误: " + e.what());
+    }
+}
+
 bool same_name(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
@@ -103,7 +102,9 @@ bool same_name(std::string_view a, std::string_view b) {
 
 std::string xml_string(const pugi::xml_document& xml) {
     std::ostringstream out;
-    xml.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    // Control characters XML cannot hold would be written as references
+    // that no reader accepts.
+    xml.save(out, "", pugi::format_raw | pugi::format_skip_control_chars, pugi::encoding_utf8);
     return out.str();
 }
 
@@ -183,6 +184,9 @@ pugi::xml_document& Package::xml(const std::string& name) {
     Part* part = find(name);
     if (!part) throw Error(os::FailureKind::damaged, "文档缺少部件 " + name);
     if (!part->xml) {
+        // Checked first: text that is not well-formed, or nested deeper than
+        // any real document, never becomes a tree.
+        check_part(part->name, part->bytes);
         auto xml = std::make_unique<pugi::xml_document>();
         auto result = xml->load_buffer(part->bytes.data(), part->bytes.size(), xml_parse_options, pugi::encoding_utf8);
         if (!result) throw Error(os::FailureKind::damaged, "文档部件 " + name + " 格式错误: " + result.description());
@@ -192,49 +196,29 @@ pugi::xml_document& Package::xml(const std::string& name) {
     return *part->xml;
 }
 
+void Package::check_xml_parts() const {
+    for (auto& part : parts_)
+        if (!part.xml && (part.name.ends_with(".xml") || part.name.ends_with(".rels"))) check_part(part.name, part.bytes);
+}
+
 void Package::save(const std::filesystem::path& path) const {
-    os::remove_save_leftovers(path);
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    auto temp = path;
-    temp += ".~" + std::to_string(random());
-    int code = 0;
-    zip* archive = zip_open(temp.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        throw Error(os::FailureKind::other, "无法保存文档 " + path.string() + " (" + libzip_text(&error) + ")", path);
-    }
-    std::list<std::string> data;  // libzip reads the buffers when it closes
-    bool written = true;
     // The content types part goes first, as readers expect.
     std::vector<const Part*> order;
     for (auto& part : parts_) order.push_back(&part);
     std::stable_partition(order.begin(), order.end(), [](const Part* p) { return p->name == types_part; });
+    std::vector<std::pair<std::string, std::string>> written;
     for (const Part* part : order) {
-        auto& buffer = data.emplace_back(bytes(part->name));
-        zip_source_t* source = zip_source_buffer(archive, buffer.data(), buffer.size(), 0);
-        if (!source || zip_file_add(archive, part->name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            if (source) zip_source_free(source);
-            written = false;
-            break;
-        }
+        auto& [name, bytes] = written.emplace_back(part->name, this->bytes(part->name));
+        // What we parsed and changed is written only as our reader will
+        // read it again.
+        if (part->xml) check_part(name, bytes);
     }
-    if (written && zip_close(archive) != 0) written = false;
-    if (!written) {
-        const auto kind = write_failure(archive);
-        const std::string failure = zip_strerror(archive);
-        zip_discard(archive);
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw Error(kind, "无法保存文档 " + path.string() + " (" + failure + ")", path);
-    }
-    std::error_code failed;
-    std::filesystem::rename(temp, path, failed);
-    if (failed) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw Error(os::writing_failure_kind(failed), "无法保存文档 " + path.string() + " (" + failed.message() + ")",
-                    path);
+    try {
+        xl::ZipWriter zip(path);
+        for (auto& [name, bytes] : written) zip.add(name, std::move(bytes));
+        zip.commit();
+    } catch (const xl::Error& e) {
+        throw Error(e.kind(), "无法保存文档 " + path.string() + " (" + e.what() + ")", e.file().empty() ? path : e.file());
     }
 }
 

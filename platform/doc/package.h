@@ -35,6 +35,9 @@ public:
     void put(const std::string& part, std::string bytes);
     // The part parsed for editing; throws when missing or not well-formed.
     pugi::xml_document& xml(const std::string& part);
+    // Throws Error naming the first XML part (.xml, .rels) that is not
+    // well-formed: a document is refused whole, whichever part is broken.
+    void check_xml_parts() const;
     // Saves through a temporary file renamed over the target.
     void save(const std::filesystem::path& path) const;
 

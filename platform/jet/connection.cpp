@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "jet/internal.h"
+#include "os/os.h"
 #include "text/text.h"
 
 namespace jet {
@@ -119,16 +120,6 @@ sqlite3* open_handle(const std::filesystem::path& file, int flags, Connection::S
 void remove_database_files(const std::filesystem::path& file) {
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file.string() + suffix, ec);
-}
-
-// A name in the file's folder that does not exist yet.
-std::filesystem::path temporary_beside(const std::filesystem::path& file) {
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int i = 0;; ++i) {
-        std::filesystem::path p = file;
-        p += ".tmp" + std::to_string(stamp) + "-" + std::to_string(i);
-        if (!std::filesystem::exists(p)) return p;
-    }
 }
 
 }  // namespace
@@ -328,7 +319,8 @@ bool in_use(const std::filesystem::path& file) { return std::filesystem::exists(
 // over target; on any failure the temporary file goes and target stays.
 template <class Write>
 void replace_through_temporary(const std::filesystem::path& target, Write write) {
-    std::filesystem::path temp = temporary_beside(target);
+    os::remove_save_leftovers(target);
+    std::filesystem::path temp = os::temp_beside(target);
     try {
         write(temp);
         if (in_use(target)) throw Error(os::FailureKind::busy, "the file is in use", target.string(), target);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -229,12 +231,11 @@ void copy_file(const fs::path& from, const fs::path& to, Existing existing) {
     if (existing == Existing::refuse && fs::exists(fs::symlink_status(to, ec)))
         fail(FailureKind::exists, "the target file exists", to);
 
-    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + to.filename().string() + ".copy-XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
+    remove_save_leftovers(to);
+    const fs::path temp = temp_beside(to);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) fail_writing(std::error_code(errno, std::generic_category()));
     close(fd);
-    const fs::path temp(pattern);
     fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
     if (ec) {
         const std::error_code why = ec;
@@ -249,38 +250,121 @@ void copy_file(const fs::path& from, const fs::path& to, Existing existing) {
     }
 }
 
+// --- Temporary files of a save ---------------------------------------------------
+
 namespace {
 
-// A save writes its file continuously and renames it at once: one untouched
-// for this long is nobody's.
-constexpr auto kLeftoverAge = std::chrono::minutes(10);
+constexpr std::string_view kTempStart = ".~wpf-";
+constexpr std::string_view kTempEnd = ".tmp";
+constexpr std::size_t kHostDigits = 8;
+constexpr std::size_t kRandomDigits = 16;
 
-bool is_save_leftover(std::string_view candidate, std::string_view file_name) {
-    const std::string prefix = std::string(file_name) + ".~";
-    if (!candidate.starts_with(prefix)) return false;
-    std::string_view rest = candidate.substr(prefix.size());
-    const auto digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
-    if (digits == 0) return false;
-    rest.remove_prefix(digits);
-    return rest.empty() || (rest.size() == 7 && rest[0] == '.' && std::all_of(rest.begin() + 1, rest.end(), [](char c) {
-                                return std::isalnum(static_cast<unsigned char>(c));
-                            }));
+std::string hex(std::uint64_t value, std::size_t digits) {
+    std::string out(digits, '0');
+    for (std::size_t i = digits; i-- > 0; value >>= 4) out[i] = "0123456789abcdef"[value & 0xF];
+    return out;
+}
+
+// This machine's mark: a file share may hold temporary files of processes
+// on other machines, whose ids say nothing here.
+const std::string& host_mark() {
+    static const std::string mark = [] {
+        char name[256] = {};
+        gethostname(name, sizeof name - 1);
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (const char c : std::string_view(name)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        return hex(hash, kHostDigits);
+    }();
+    return mark;
+}
+
+bool all_of_kind(std::string_view text, int (*kind)(int)) {
+    return std::all_of(text.begin(), text.end(), [&](char c) { return kind(static_cast<unsigned char>(c)) != 0; });
+}
+
+bool lower_hex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A temporary name of this machine's: the process that wrote it, and what
+// follows its random part ("NAME.tmp" and a library's ending).
+struct OurTemp {
+    pid_t pid = 0;
+    std::string_view rest;
+};
+
+std::optional<OurTemp> our_temp(std::string_view name) {
+    if (!name.starts_with(kTempStart)) return std::nullopt;
+    name.remove_prefix(kTempStart.size());
+    if (name.size() < kHostDigits + 1 || name.substr(0, kHostDigits) != host_mark() || name[kHostDigits] != '-')
+        return std::nullopt;
+    name.remove_prefix(kHostDigits + 1);
+    const auto dash = name.find('-');
+    const auto pid_text = name.substr(0, dash);
+    if (dash == std::string_view::npos || pid_text.empty() || pid_text.size() > 9 || pid_text[0] == '0' ||
+        !all_of_kind(pid_text, std::isdigit))
+        return std::nullopt;
+    name.remove_prefix(dash + 1);
+    if (name.size() < kRandomDigits + 1 || !lower_hex(name.substr(0, kRandomDigits)) || name[kRandomDigits] != '.')
+        return std::nullopt;
+    return OurTemp{static_cast<pid_t>(std::stol(std::string(pid_text))), name.substr(kRandomDigits + 1)};
+}
+
+// What a library writing the temporary file adds to its name: nothing,
+// the zip library's ".XXXXXX", the database's logs.
+bool library_ending(std::string_view ending) {
+    if (ending.empty() || ending == "-wal" || ending == "-shm" || ending == "-journal") return true;
+    return ending.size() == 7 && ending[0] == '.' && all_of_kind(ending.substr(1), std::isalnum);
+}
+
+// rest is "NAME.tmp" and an ending for the file named file.
+bool names_file(std::string_view rest, std::string_view file) {
+    return !file.empty() && rest.starts_with(file) && rest.substr(file.size()).starts_with(kTempEnd) &&
+           library_ending(rest.substr(file.size() + kTempEnd.size()));
+}
+
+// rest is "NAME.tmp" and an ending for some file.
+bool names_some_file(std::string_view rest) {
+    for (auto end = rest.find(kTempEnd, 1); end != std::string_view::npos; end = rest.find(kTempEnd, end + 1))
+        if (library_ending(rest.substr(end + kTempEnd.size()))) return true;
+    return false;
+}
+
+bool process_runs(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+template <typename Names>
+void remove_leftovers(const fs::path& folder, Names names) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto ours = our_temp(name);
+        std::error_code ignored;
+        if (!ours || !names(ours->rest) || it->symlink_status(ignored).type() != fs::file_type::regular) continue;
+        if (!process_runs(ours->pid)) fs::remove(it->path(), ignored);
+    }
 }
 
 }  // namespace
 
+fs::path temp_beside(const fs::path& file) {
+    static std::mutex mutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    std::uint64_t draw;
+    {
+        std::lock_guard lock(mutex);
+        draw = random();
+    }
+    const std::string name = std::string(kTempStart) + host_mark() + "-" + std::to_string(getpid()) + "-" +
+                             hex(draw, kRandomDigits) + "." + file.filename().string() + std::string(kTempEnd);
+    return file.has_parent_path() ? file.parent_path() / name : fs::path(name);
+}
+
 void remove_save_leftovers(const fs::path& file) {
     const std::string name = file.filename().string();
-    const auto now = fs::file_time_type::clock::now();
-    std::error_code ec;
-    for (fs::directory_iterator it(file.has_parent_path() ? file.parent_path() : fs::path("."), ec), end;
-         !ec && it != end; it.increment(ec)) {
-        std::error_code ignored;
-        if (!is_save_leftover(it->path().filename().string(), name) || !it->is_regular_file(ignored)) continue;
-        const auto written = it->last_write_time(ignored);
-        if (!ignored && now - written > kLeftoverAge) fs::remove(it->path(), ignored);
-    }
+    remove_leftovers(file.parent_path(), [&](std::string_view rest) { return names_file(rest, name); });
 }
+
+void remove_save_leftovers_in(const fs::path& folder) { remove_leftovers(folder, names_some_file); }
 
 // --- Settings ------------------------------------------------------------------------
 

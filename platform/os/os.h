@@ -93,17 +93,31 @@ private:
 
 enum class Existing { replace, refuse };
 
-// Copies a file. The target appears whole or not at all (written beside it,
-// then renamed). Throws Error naming both paths and the reason; with
-// Existing::refuse an existing target is an error and stays untouched.
+// Copies a file. The target appears whole or not at all (written to a
+// temporary file beside it, then renamed). Throws Error naming both paths
+// and the reason; with Existing::refuse an existing target is an error and
+// stays untouched.
 void copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
                Existing existing = Existing::replace);
 
-// Workbooks and documents are saved as "name.~digits" beside the file (the
-// zip library first writes "name.~digits.XXXXXX") and renamed over it. A
-// save killed before the rename leaves them; this removes those of file
-// that no save can still be writing. Failures are passed over.
+// --- Temporary files of a save ---------------------------------------------------
+
+// A file is written (a workbook or letter saved, a database compacted, a
+// project's database copied) to a temporary file beside it, renamed over it
+// once complete. The name, ".~wpf-HOST-PID-RANDOM.NAME.tmp" (HOST 8 hex
+// digits marking this machine, PID the writing process, RANDOM 16 hex
+// digits), is one no user file takes by accident, and tells which process
+// wrote it. The libraries that write it may add their own endings (the zip
+// library ".XXXXXX", the database "-wal", "-shm", "-journal").
+std::filesystem::path temp_beside(const std::filesystem::path& file);
+
+// Removes what writes of file left when their process ended before the
+// rename (killed, crashed): regular files (never a link) whose name is
+// exactly such a name for file, written on this machine by a process that
+// no longer runs. Nothing else is touched; failures are passed over.
 void remove_save_leftovers(const std::filesystem::path& file);
+// The same for the leftovers of every file in folder.
+void remove_save_leftovers_in(const std::filesystem::path& folder);
 
 // --- Settings ------------------------------------------------------------------------
 

@@ -5,18 +5,21 @@
 
 #include "xl/package.h"
 #include "xl/formula_refs.h"
+#include "xl/xml_dom.h"
 #include "xl/xml_scan.h"
+#include "xl/xml_values.h"
 #include "xl/zip_io.h"
 
 #include "os/os.h"
 #include "text/text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <deque>
 #include <fstream>
 #include <future>
-#include <limits>
+#include <numeric>
 #include <thread>
 #include <set>
 #include <span>
@@ -58,10 +61,30 @@ std::string rels_of(const std::string& part) {
     return folder + "_rels/" + part.substr(slash + 1) + ".rels";
 }
 
-pugi::xml_document parse(const std::string& xml, const std::string& what) {
+using xml::flag_attribute;
+using xml::index_attribute;
+using xml::iso_date;
+using xml::number_attribute;
+using xml::to_bool;
+using xml::to_double;
+using xml::to_index;
+using xml::to_long;
+
+pugi::xml_document parse(const std::string& xml) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(xml.data(), xml.size())) throw Error("工作簿部件已损坏: " + what);
+    xml::load(doc, xml);
     return doc;
+}
+
+// Reads one part: text in it that is not XML, or not what the part's
+// grammar allows there, is refused naming the part.
+template <typename Read>
+void in_part(const std::string& part, Read&& read) {
+    try {
+        read();
+    } catch (const xml::Malformed& e) {
+        throw Error("部件 " + part + " 已损坏 (" + e.what() + ")");
+    }
 }
 
 void check_signature(const std::filesystem::path& path) {
@@ -79,21 +102,6 @@ void check_signature(const std::filesystem::path& path) {
     if (std::string_view(magic, 2) != "PK") throw DamagedWorkbook("文件 " + path.string() + " 不是 Excel 工作簿", path);
 }
 
-double to_double(std::string_view text) {
-    double value = 0;
-    auto begin = text.data(), end = text.data() + text.size();
-    while (begin < end && *begin == ' ') ++begin;
-    if (begin < end && *begin == '+') ++begin;
-    std::from_chars(begin, end, value);
-    return value;
-}
-
-int to_int(std::string_view text) {
-    int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
 // A row or column number of the file, refused outside the sheet.
 int checked_index(long long value, bool column, const std::string& part) {
     const int limit = column ? max_columns : max_rows;
@@ -101,14 +109,6 @@ int checked_index(long long value, bool column, const std::string& part) {
         throw DamagedWorkbook("工作表部件 " + part + " 的" + (column ? "列号 " : "行号 ") + std::to_string(value) +
                               " 超出 1.." + std::to_string(limit));
     return int(value);
-}
-
-long long to_long(std::string_view text) {
-    long long value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    // Digits beyond the range read as out of range, never as a wrapped number.
-    if (error == std::errc::result_out_of_range) return text.starts_with('-') ? -1 : std::numeric_limits<long long>::max();
-    return end == text.data() + text.size() ? value : 0;
 }
 
 // Short texts compared in line: the reader compares names and tokens
@@ -120,9 +120,19 @@ bool equal(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool to_bool(std::string_view text) { return equal(text, "1") || equal(text, "true"); }
+// Skips the element whose start tag was read last, with all it holds.
+void skip_element(xml::Scanner& scan) {
+    for (int depth = 1; depth > 0;) {
+        auto event = scan.next();
+        if (event == xml::Scanner::Event::start) ++depth;
+        else if (event == xml::Scanner::Event::end) --depth;
+        else if (event == xml::Scanner::Event::done) return;
+    }
+}
 
-// Plain text of a string item: its runs, without phonetic guides.
+// Plain text of a string item (<si>, <is>): its runs, without phonetic
+// guides. Text stands in <t> alone: text anywhere else, or an element in a
+// <t>, is refused.
 std::string item_text(xml::Scanner& scan) {
     std::string text;
     int phonetic = 0;
@@ -130,6 +140,7 @@ std::string item_text(xml::Scanner& scan) {
     for (int depth = 1; depth > 0;) {
         switch (scan.next()) {
         case xml::Scanner::Event::start:
+            if (in_t) throw xml::Malformed("<t> 中有元素 <" + std::string(scan.name()) + ">");
             ++depth;
             if (scan.name() == "rPh") ++phonetic;
             in_t = scan.name() == "t";
@@ -140,28 +151,17 @@ std::string item_text(xml::Scanner& scan) {
             in_t = false;
             break;
         case xml::Scanner::Event::text:
-            if (in_t && phonetic == 0) text += scan.text();
+            if (in_t) {
+                if (phonetic == 0) text += scan.text();
+            } else if (!scan.text_is_space()) {
+                throw xml::Malformed("文字不在 <t> 之中");
+            }
             break;
         case xml::Scanner::Event::done:
             return text;
         }
     }
     return text;
-}
-
-// "2024-01-31T10:00:00" (a t="d" cell) -> OLE serial.
-double iso_date(std::string_view text) {
-    text::DateTime dt;
-    auto number = [&](std::size_t at, std::size_t size) {
-        return at + size <= text.size() ? to_int(text.substr(at, size)) : 0;
-    };
-    dt.year = number(0, 4);
-    dt.month = number(5, 2);
-    dt.day = number(8, 2);
-    dt.hour = number(11, 2);
-    dt.minute = number(14, 2);
-    dt.second = number(17, 2);
-    return text::encode_date_time(dt).value_or(0);
 }
 
 // A row of the sheet as one record reads.
@@ -185,12 +185,24 @@ public:
         if (FastRow(*this, record).read(next_row, parsed)) return take_cells(parsed);
         parsed = {};
         cells_.clear();
-        xml::Scanner scan(record);
+        auto& scan = scan_;
+        scan.reset(record);
         scan.next();
         if (!row_attributes([&](std::string_view name) { return scan.attribute(name); }, next_row, parsed))
             return false;
-        for (auto event = scan.next(); event != xml::Scanner::Event::done; event = scan.next())
-            if (event == xml::Scanner::Event::start && scan.name() == "c" && !cell(scan, parsed.row)) return false;
+        // A row holds cells (and extensions); nothing else stands in it.
+        for (auto event = scan.next(); event != xml::Scanner::Event::end; event = scan.next()) {
+            if (event == xml::Scanner::Event::text) {
+                if (!scan.text_is_space()) throw xml::Malformed("<row> 中有文字");
+            } else if (scan.name() == "c") {
+                if (!cell(scan, parsed.row)) return false;
+            } else if (scan.name() == "extLst") {
+                skip_element(scan);
+            } else {
+                throw xml::Malformed("<row> 中有 <" + std::string(scan.name()) + ">");
+            }
+        }
+        if (scan.next() != xml::Scanner::Event::done) throw xml::Malformed("<row> 之后还有内容");
         return take_cells(parsed);
     }
 
@@ -209,13 +221,21 @@ private:
         auto r = attribute("r");
         if (!r.data() && next_row == 0) return false;
         row.index = checked_index(r.data() ? to_long(r) : next_row, false, part_);
+        if (plain_number(r)) {
+            row_digits_ = r;  // as the row's number is written, almost always
+        } else {
+            const auto digits_end = std::to_chars(row_text_, std::end(row_text_), row.index).ptr;
+            row_digits_ = std::string_view(row_text_, std::size_t(digits_end - row_text_));
+        }
         const bool custom_height = to_bool(attribute("customHeight"));
-        parsed.height_given = custom_height || attribute("ht").data();
-        if (parsed.height_given) row.height = custom_height ? to_double(attribute("ht")) : -1;
+        const auto height = attribute("ht");
+        parsed.height_given = custom_height || height.data();
+        if (parsed.height_given) row.height = custom_height && height.data() ? to_double(height) : -1;
         row.hidden = to_bool(attribute("hidden"));
+        const auto style = to_index(attribute("s"));
         if (to_bool(attribute("customFormat"))) {
             row.has_style = true;
-            row.style = std::uint32_t(to_int(attribute("s")));
+            row.style = style;
         }
         next_column_ = 1;
         return true;
@@ -260,10 +280,12 @@ private:
             bool empty = false;
             const Attribute wanted[] = {{"r", &r}, {"s", &s}, {"t", &t}};
             if (!attributes(empty, wanted)) return false;
+            // Texts of the cell's own go to the scanner, which checks them.
+            if (t.data() && !equal(t, "s") && !equal(t, "n") && !equal(t, "b") && !equal(t, "d")) return false;
             Cell cell;
-            cell.column = checked_index(r.data() ? column_of(r) : parser_.next_column_, true, parser_.part_);
+            cell.column = checked_index(r.data() ? parser_.column_in_row(r) : parser_.next_column_, true, parser_.part_);
             parser_.next_column_ = cell.column + 1;
-            cell.style = std::uint32_t(to_int(s));
+            cell.style = to_index(s);
             if (!empty) {
                 skip_space();
                 if (skip("<v>")) {
@@ -284,31 +306,57 @@ private:
         }
 
         // The attributes of the tag just opened, up to its ">" or "/>";
-        // false when the tag is not what it seemed.
+        // false when the tag is not what it seemed, or not in the plain
+        // shape read here (references or other characters in a value,
+        // blanks around "=", a wanted attribute twice): the scanner then
+        // reads it, and refuses it when it is not well-formed. (An attribute
+        // read nowhere is not compared with the others here: twice, it
+        // changes nothing read.)
         bool attributes(bool& empty, std::span<const Attribute> wanted) {
             if (pos_ >= text_.size() || (!is_space(text_[pos_]) && text_[pos_] != '>' && text_[pos_] != '/'))
                 return false;
             for (;;) {
+                const auto before = pos_;
                 skip_space();
                 if (skip("/>")) return empty = true;
                 if (skip(">")) return true;
-                auto eq = find(pos_, '=');
-                if (eq == std::string_view::npos) return false;
-                auto key = text_.substr(pos_, eq - pos_);
-                while (!key.empty() && is_space(key.back())) key.remove_suffix(1);
-                pos_ = eq + 1;
-                skip_space();
-                if (pos_ >= text_.size() || (text_[pos_] != '"' && text_[pos_] != '\'')) return false;
-                auto close = find(pos_ + 1, text_[pos_]);
-                if (close == std::string_view::npos) return false;
-                auto value = text_.substr(pos_ + 1, close - pos_ - 1);
+                if (pos_ == before || byte_kind(text_[pos_]) != name_start) return false;
+                auto eq = pos_ + 1;
+                while (eq < text_.size() && byte_kind(text_[eq]) >= in_name) ++eq;
+                if (eq + 1 >= text_.size() || text_[eq] != '=') return false;
+                const char quote = text_[eq + 1];
+                if (quote != '"' && quote != '\'') return false;
+                auto close = eq + 2;
+                while (close < text_.size() && byte_kind(text_[close]) >= in_value) ++close;
+                if (close >= text_.size() || text_[close] != quote) return false;
+                const std::string_view key(text_.data() + pos_, eq - pos_);
+                const std::string_view value(text_.data() + eq + 2, close - eq - 2);
                 pos_ = close + 1;
-                for (auto& [name, out] : wanted)
-                    if (equal(key, name)) *out = value;
+                for (auto& [name, out] : wanted) {
+                    if (!equal(key, name)) continue;
+                    if (out->data()) return false;
+                    *out = value;
+                }
             }
         }
 
         static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+        // What a byte may be in the plain shape: of an attribute's value
+        // (printable ASCII but quotes, "<" and "&"), also of a name, also
+        // the first of a name.
+        enum ByteKind : unsigned char { other, in_value, in_name, name_start };
+        static ByteKind byte_kind(char c) {
+            static constexpr auto kinds = [] {
+                std::array<ByteKind, 256> table{};
+                for (int b = 0x20; b < 0x7F; ++b) table[b] = in_value;
+                for (char b : {'"', '\'', '<', '&'}) table[static_cast<unsigned char>(b)] = other;
+                for (char b : {'-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) table[static_cast<unsigned char>(b)] = in_name;
+                for (int b = 'a'; b <= 'z'; ++b) table[b] = table[b - 'a' + 'A'] = name_start;
+                table['_'] = table[':'] = name_start;
+                return table;
+            }();
+            return kinds[static_cast<unsigned char>(c)];
+        }
         // Where c stands from `from` on; attributes and values are short.
         std::size_t find(std::size_t from, char c) const {
             for (; from < text_.size(); ++from)
@@ -318,9 +366,15 @@ private:
         void skip_space() {
             while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
         }
-        bool skip(std::string_view token) {
-            if (!equal(text_.substr(pos_, token.size()), token)) return false;
-            pos_ += token.size();
+        // A token of the plain shape ("<c", "</v>"): its length known where
+        // it is called, so that the compare is a few instructions.
+        template <std::size_t N>
+        bool skip(const char (&token)[N]) {
+            constexpr std::size_t size = N - 1;
+            if (text_.size() - pos_ < size) return false;
+            for (std::size_t i = 0; i < size; ++i)
+                if (text_[pos_ + i] != token[i]) return false;
+            pos_ += size;
             return true;
         }
         bool at_end() {
@@ -333,36 +387,50 @@ private:
         std::size_t pos_ = 0;
     };
 
-    // The column of a cell reference ("B7"), or 0 when it names none.
-    static long long column_of(std::string_view reference) {
-        long long column = 0;
+    // The column of a cell's reference ("B7", letters in either case),
+    // which must name a cell of the row being read.
+    int column_in_row(std::string_view reference) const {
+        // Three letters reach past the last column (XFD), which
+        // checked_index refuses; a fourth is no reference.
+        int column = 0;
         std::size_t i = 0;
-        for (; i < reference.size(); ++i) {
-            char c = reference[i];
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-            if (c < 'A' || c > 'Z') break;
-            column = std::min<long long>(column * 26 + (c - 'A' + 1), max_columns + 1);
+        for (; i < reference.size() && i < 3; ++i) {
+            const unsigned letter = unsigned(reference[i] | 0x20) - 'a';
+            if (letter > 25) break;
+            column = column * 26 + int(letter) + 1;
         }
-        return i > 0 && i < reference.size() && reference[i] >= '0' && reference[i] <= '9' ? column : 0;
+        const char* digits = reference.data() + i;
+        bool same = i > 0 && reference.size() - i == row_digits_.size();
+        for (std::size_t k = 0; same && k < row_digits_.size(); ++k) same = digits[k] == row_digits_[k];
+        if (!same) not_in_row(reference);
+        return column;
+    }
+
+    [[noreturn]] void not_in_row(std::string_view reference) const {
+        throw xml::Malformed("单元格引用 \"" + std::string(reference.substr(0, 20)) + "\" 不是第 " +
+                             std::string(row_digits_) + " 行的单元格");
+    }
+
+    // Digits without a leading zero: a number as the file writes it plainly.
+    static bool plain_number(std::string_view text) {
+        if (text.empty() || text.front() == '0') return false;
+        for (char c : text)
+            if (c < '0' || c > '9') return false;
+        return true;
     }
 
     bool cell(xml::Scanner& scan, RowData& row) {
         Cell cell;
-        cell.column = checked_index(scan.has_attribute("r") ? column_of(scan.attribute("r")) : next_column_, true, part_);
+        cell.column = checked_index(scan.has_attribute("r") ? column_in_row(scan.attribute("r")) : next_column_, true, part_);
         next_column_ = cell.column + 1;
-        cell.style = std::uint32_t(to_int(scan.attribute("s")));
+        cell.style = to_index(scan.attribute("s"));
         std::string type(scan.attribute("t", "n"));
         std::string value;
         bool has_value = false;
-        for (int depth = 1; depth > 0;) {
-            auto event = scan.next();
-            if (event == xml::Scanner::Event::done) break;
-            if (event == xml::Scanner::Event::end) {
-                --depth;
-                continue;
-            }
-            if (event != xml::Scanner::Event::start) continue;
-            if (scan.name() == "v") {
+        for (auto event = scan.next(); event != xml::Scanner::Event::end; event = scan.next()) {
+            if (event == xml::Scanner::Event::text) {
+                if (!scan.text_is_space()) throw xml::Malformed("<c> 中有文字");
+            } else if (scan.name() == "v") {
                 value = element_text(scan);
                 has_value = true;
             } else if (scan.name() == "f") {
@@ -372,8 +440,10 @@ private:
                 if (!book_) return false;
                 value = item_text(scan);
                 has_value = true;
+            } else if (scan.name() == "extLst") {
+                skip_element(scan);
             } else {
-                ++depth;
+                throw xml::Malformed("<c> 中有 <" + std::string(scan.name()) + ">");
             }
         }
         if (has_value && !set(cell, type, value)) return false;
@@ -381,21 +451,19 @@ private:
         return true;
     }
 
+    // The text of an element that holds text alone (<v>, <f>).
     static std::string element_text(xml::Scanner& scan) {
         std::string text;
-        for (int depth = 1; depth > 0;) {
-            auto event = scan.next();
-            if (event == xml::Scanner::Event::done) break;
-            if (event == xml::Scanner::Event::start) ++depth;
-            else if (event == xml::Scanner::Event::end) --depth;
-            else text += scan.text();
+        for (auto event = scan.next(); event != xml::Scanner::Event::end; event = scan.next()) {
+            if (event != xml::Scanner::Event::text) throw xml::Malformed("<" + std::string(scan.name()) + "> 不应在此");
+            text += scan.text();
         }
         return text;
     }
 
     void formula(xml::Scanner& scan, int row, Cell& cell) {
         bool shared = scan.attribute("t") == "shared";
-        int group = shared ? to_int(scan.attribute("si")) : -1;
+        int group = shared ? int(to_index(scan.attribute("si"))) : -1;
         if (scan.attribute("t") == "array") array_block(scan.attribute("ref"), row, cell);
         auto text = element_text(scan);
         std::string formula;
@@ -421,7 +489,7 @@ private:
 
     bool set(Cell& cell, std::string_view type, std::string_view value) {
         if (equal(type, "s")) {
-            auto index = std::size_t(to_int(value));
+            auto index = to_index(value);
             if (index >= shared_.size()) throw Error("工作表引用了不存在的共享字符串");
             cell.kind = CellKind::text;
             cell.text = shared_[index];
@@ -435,6 +503,8 @@ private:
         } else if (equal(type, "d")) {
             cell.kind = CellKind::number;
             cell.number = iso_date(value);
+        } else if (!equal(type, "n")) {
+            throw xml::Malformed("单元格类型 \"" + std::string(type.substr(0, 20)) + "\" 未知");
         } else if (!value.empty()) {
             cell.kind = CellKind::number;
             cell.number = to_double(value);
@@ -451,7 +521,10 @@ private:
     const std::vector<std::uint32_t>& shared_;
     const std::string& part_;
     std::unordered_map<int, SharedFormula> shared_formulas_;
+    xml::Scanner scan_{{}};    // for rows of other shapes than the plain one
     std::vector<Cell> cells_;  // of the row being read
+    char row_text_[12] = {};   // its number, as its cells' references end
+    std::string_view row_digits_;
     int next_column_ = 1;
 };
 
@@ -597,22 +670,47 @@ private:
     std::deque<std::future<Batch>> pending_;
 };
 
+// The columns' settings as the <col> elements give them, a later range
+// over an earlier one where they overlap. Each column is set once, however
+// many ranges the part repeats over it: walked from the last range on,
+// next_free skips the columns a later range has set already.
+void read_columns(pugi::xml_node cols, SheetData& sheet) {
+    struct Span {
+        int first, last;
+        ColumnData data;
+    };
+    std::vector<Span> spans;
+    for (auto col : cols.children("col")) {
+        Span span{checked_index(to_long(col.attribute("min").value()), true, sheet.part),
+                  checked_index(to_long(col.attribute("max").value()), true, sheet.part), {}};
+        if (flag_attribute(col.attribute("customWidth")) || col.attribute("width"))
+            span.data.width = width_from_file(number_attribute(col.attribute("width"), 0));
+        span.data.hidden = flag_attribute(col.attribute("hidden"));
+        span.data.style = index_attribute(col.attribute("style"));
+        if (!span.data.plain()) spans.push_back(span);
+    }
+    if (spans.empty()) return;
+    std::vector<int> next_free(max_columns + 2);
+    std::iota(next_free.begin(), next_free.end(), 0);
+    auto free_from = [&](int column) {
+        while (next_free[column] != column) column = next_free[column] = next_free[next_free[column]];
+        return column;
+    };
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span)
+        for (int c = free_from(span->first); c <= span->last; c = free_from(c)) {
+            sheet.columns[c] = span->data;
+            next_free[c] = c + 1;
+        }
+}
+
 // What the sheet's XML says of the parts the model keeps apart from it.
 void take_sheet_settings(SheetData& sheet) {
     auto root = sheet.xml.child("worksheet");
-    if (!root) throw Error("工作表部件已损坏: " + sheet.part);
+    if (!root) throw xml::Malformed("没有 <worksheet>");
+    // The rows were read apart; anything else in <sheetData> would be lost.
+    if (root.child("sheetData").first_child()) throw xml::Malformed("<sheetData> 中有不是 <row> 的内容");
     root.remove_child("dimension");
-    for (auto col : root.child("cols").children("col")) {
-        const int first = checked_index(to_long(col.attribute("min").value()), true, sheet.part);
-        const int last = checked_index(to_long(col.attribute("max").value()), true, sheet.part);
-        ColumnData data;
-        if (to_bool(col.attribute("customWidth").value()) || col.attribute("width"))
-            data.width = width_from_file(col.attribute("width").as_double(0));
-        data.hidden = col.attribute("hidden").as_bool();
-        data.style = col.attribute("style").as_uint();
-        if (data.plain()) continue;
-        for (int c = first; c <= last; ++c) sheet.columns[c] = data;
-    }
+    read_columns(root.child("cols"), sheet);
     root.remove_child("cols");
     for (auto merge : root.child("mergeCells").children("mergeCell")) {
         auto range = parse_range(merge.attribute("ref").value());
@@ -620,16 +718,16 @@ void take_sheet_settings(SheetData& sheet) {
     }
     root.remove_child("mergeCells");
     auto format = root.child("sheetFormatPr");
-    sheet.default_row_height = format.attribute("defaultRowHeight").as_double(15);
-    if (auto width = format.attribute("defaultColWidth")) sheet.default_column_width = width_from_file(width.as_double());
-    else if (auto base = format.attribute("baseColWidth")) sheet.default_column_width = base.as_double() + 0.43;
+    sheet.default_row_height = number_attribute(format.attribute("defaultRowHeight"), 15);
+    if (auto width = format.attribute("defaultColWidth")) sheet.default_column_width = width_from_file(number_attribute(width, 0));
+    else if (auto base = format.attribute("baseColWidth")) sheet.default_column_width = number_attribute(base, 0) + 0.43;
     auto view = root.child("sheetViews").child("sheetView");
-    sheet.selected = view.attribute("tabSelected").as_bool();
+    sheet.selected = flag_attribute(view.attribute("tabSelected"));
     if (auto active = view.child("selection").attribute("activeCell")) sheet.active_cell = parse_cell(active.value());
     auto pane = view.child("pane");
     if (std::string_view(pane.attribute("state").value()).starts_with("frozen")) {
-        sheet.frozen_rows = pane.attribute("ySplit").as_int();
-        sheet.frozen_columns = pane.attribute("xSplit").as_int();
+        sheet.frozen_rows = int(number_attribute(pane.attribute("ySplit"), 0));
+        sheet.frozen_columns = int(number_attribute(pane.attribute("xSplit"), 0));
     }
     if (!root.child("sheetData")) sheet_child(sheet, "sheetData");
 }
@@ -641,8 +739,8 @@ void read_sheet(ZipReader& zip, BookData& book, SheetData& sheet, const std::vec
     std::string_view record;
     while (records.next(record)) rows.add(record);
     rows.finish();
-    auto outer = records.head() + records.tail();
-    if (!sheet.xml.load_buffer(outer.data(), outer.size())) throw Error("工作表部件已损坏: " + sheet.part);
+    if (records.found()) xml::check_records_inside(records.head(), records.tail(), "sheetData");
+    xml::load(sheet.xml, records.head() + records.tail());
     take_sheet_settings(sheet);
     auto rels = rels_of(sheet.part);
     if (zip.has(rels)) sheet.rels = zip.read(rels);
@@ -653,12 +751,16 @@ std::vector<std::uint32_t> read_shared_strings(ZipReader& zip, const std::string
     auto stream = zip.stream(part);
     xml::RecordReader records([&](char* buffer, std::size_t size) { return stream.read(buffer, size); }, "si");
     std::string_view record;
+    xml::Scanner scan({});
     while (records.next(record)) {
-        xml::Scanner scan(record);
+        scan.reset(record);
         scan.next();
         shared.push_back(pool.add(item_text(scan)));
+        if (scan.next() != xml::Scanner::Event::done) throw xml::Malformed("<si> 之后还有内容");
         if (shared.size() % 8192 == 0) os::busy_tick();
     }
+    if (records.found()) xml::check_records_inside(records.head(), records.tail(), "sst");
+    xml::check_document(records.head() + records.tail());
     return shared;
 }
 
@@ -676,21 +778,24 @@ void read_package(ZipReader& zip, LoadedBook& loaded) {
     auto& book = *loaded.book;
     if (!zip.has("_rels/.rels") || !zip.has("[Content_Types].xml")) throw Error("包中没有 Excel 工作簿");
     std::string workbook_part;
-    auto root_rels = parse(zip.read("_rels/.rels"), "_rels/.rels");
+    pugi::xml_document root_rels;
+    in_part("_rels/.rels", [&] { root_rels = parse(zip.read("_rels/.rels")); });
     for (auto rel : root_rels.child("Relationships").children("Relationship"))
         if (rel.attribute("Type").value() == rel_office_document) workbook_part = resolve("", rel.attribute("Target").value());
     if (workbook_part.empty() || !zip.has(workbook_part)) throw Error("包中没有 Excel 工作簿");
     book.workbook_part = workbook_part;
     book.content_types = zip.read("[Content_Types].xml");
+    in_part("[Content_Types].xml", [&] { xml::check_document(book.content_types); });
     book.macro_enabled = book.content_types.find("sheet.macroEnabled.main+xml") != std::string::npos;
 
-    auto workbook_xml = zip.read(workbook_part);
-    if (!book.workbook_xml.load_buffer(workbook_xml.data(), workbook_xml.size()) ||
-        !book.workbook_xml.child("workbook"))
-        throw Error("工作簿部件已损坏: " + workbook_part);
+    in_part(workbook_part, [&] {
+        xml::load(book.workbook_xml, zip.read(workbook_part));
+        if (!book.workbook_xml.child("workbook")) throw xml::Malformed("没有 <workbook>");
+    });
     auto workbook_rels_part = rels_of(workbook_part);
     book.workbook_rels = zip.has(workbook_rels_part) ? zip.read(workbook_rels_part) : "";
-    auto rels = parse(book.workbook_rels, workbook_rels_part);
+    pugi::xml_document rels;
+    in_part(workbook_rels_part, [&] { rels = parse(book.workbook_rels); });
     std::map<std::string, std::pair<std::string, std::string>> targets;  // id -> kind, part
     std::set<std::string> modelled = {"[Content_Types].xml", workbook_part, workbook_rels_part};
     for (auto rel : rels.child("Relationships").children("Relationship")) {
@@ -698,39 +803,52 @@ void read_package(ZipReader& zip, LoadedBook& loaded) {
         auto part = resolve(folder_of(workbook_part), rel.attribute("Target").value());
         targets[rel.attribute("Id").value()] = {kind, part};
         if (kind == "sharedStrings" || kind == "styles" || kind == "calcChain") modelled.insert(part);
-        if (kind == "styles") book.styles.read(zip.read(part));
+        if (kind == "styles")
+            in_part(part, [&] {
+                auto styles = zip.read(part);
+                xml::check_document(styles);
+                book.styles.read(styles);
+            });
     }
     std::vector<std::uint32_t> shared;
     for (auto& [id, target] : targets)
-        if (target.first == "sharedStrings") shared = read_shared_strings(zip, target.second, book.strings);
+        if (target.first == "sharedStrings")
+            in_part(target.second, [&] { shared = read_shared_strings(zip, target.second, book.strings); });
 
     auto root = book.workbook_xml.child("workbook");
+    // Each sheet once: a part named by many sheets would be read as often.
+    std::set<std::string> names, parts;
     for (auto node : root.child("sheets").children("sheet")) {
         auto target = targets.find(node.attribute("r:id").value());
         if (target == targets.end() || target->second.first != "worksheet") continue;
+        if (!names.insert(text::upper_ascii(node.attribute("name").value())).second ||
+            !parts.insert(target->second.second).second)
+            throw Error("工作簿部件 " + workbook_part + " 中工作表 " + node.attribute("name").value() + " 重复");
         auto sheet = std::make_unique<SheetData>();
         sheet->name = node.attribute("name").value();
         sheet->visibility = visibility(node.attribute("state").value());
-        sheet->sheet_id = node.attribute("sheetId").as_int();
         sheet->part = target->second.second;
         modelled.insert(sheet->part);
         modelled.insert(rels_of(sheet->part));
-        read_sheet(zip, book, *sheet, shared);
+        in_part(workbook_part, [&] { sheet->sheet_id = int(index_attribute(node.attribute("sheetId"))); });
+        in_part(sheet->part, [&] { read_sheet(zip, book, *sheet, shared); });
         loaded.sheets.push_back(std::move(sheet));
     }
     if (loaded.sheets.empty()) throw Error("工作簿没有工作表");
-    for (auto node : root.child("definedNames").children("definedName")) {
-        BookData::Name name;
-        name.name = node.attribute("name").value();
-        name.sheet = node.attribute("localSheetId") ? node.attribute("localSheetId").as_int() : -1;
-        name.hidden = node.attribute("hidden").as_bool();
-        name.formula = node.text().get();
-        book.names.push_back(std::move(name));
-    }
+    in_part(workbook_part, [&] {
+        for (auto node : root.child("definedNames").children("definedName")) {
+            BookData::Name name;
+            name.name = node.attribute("name").value();
+            name.sheet = node.attribute("localSheetId") ? int(index_attribute(node.attribute("localSheetId"))) : -1;
+            name.hidden = flag_attribute(node.attribute("hidden"));
+            name.formula = node.text().get();
+            book.names.push_back(std::move(name));
+        }
+        auto view = root.child("bookViews").child("workbookView");
+        book.active = int(std::min<std::uint32_t>(index_attribute(view.attribute("activeTab")), loaded.sheets.size() - 1));
+    });
     root.child("sheets").remove_children();
     root.remove_child("definedNames");
-    auto view = root.child("bookViews").child("workbookView");
-    book.active = std::clamp(view.attribute("activeTab").as_int(), 0, int(loaded.sheets.size()) - 1);
 
     for (auto& name : zip.names())
         if (!modelled.count(name) && !name.ends_with('/')) book.parts[name] = zip.read(name);

@@ -2,7 +2,6 @@
 // other part as it was read. Sheets are compressed as they are written so a
 // big sheet is never built as one string.
 
-#include "os/os.h"
 #include "xl/package.h"
 #include "xl/xml_dom.h"
 #include "xl/xml_scan.h"
@@ -38,6 +37,17 @@ std::string number_string(double value) {
     return out;
 }
 
+// A part as it will be written, checked as our reader checks it: a save
+// never writes what the reader would refuse.
+std::string checked(const std::string& part, std::string xml) {
+    try {
+        xml::check_document(xml);
+    } catch (const xml::Malformed& e) {
+        throw Error("无法保存部件 " + part + " (" + e.what() + ")");
+    }
+    return xml;
+}
+
 std::string relative_to(const std::string& folder, const std::string& part) {
     return part.starts_with(folder) ? part.substr(folder.size()) : "/" + part;
 }
@@ -55,17 +65,10 @@ public:
     void write(SheetData& sheet, DeflatedPart& out) {
         out_ = &out;
         prepare(sheet);
-        auto outer = declaration + xml::to_string(sheet.xml.child("worksheet"));
-        auto at = outer.find("<sheetData/>");
-        std::size_t skip = 12;
-        if (at == std::string::npos) {
-            at = outer.find("<sheetData />");
-            skip = 13;
-        }
-        buffer_ = outer.substr(0, at) + "<sheetData>";
+        auto [before, after] = around_rows(sheet);
+        buffer_ = std::move(before);
         for (auto& row : sheet.rows) write_row(row);
-        buffer_ += "</sheetData>";
-        buffer_ += outer.substr(at + skip);
+        buffer_ += after;
         flush();
         out_->finish();
     }
@@ -229,6 +232,21 @@ private:
         xml::set_attribute(format, "defaultRowHeight", number_string(sheet.default_row_height).c_str());
     }
 
+    // The sheet's XML before and after its rows. A mark put into
+    // <sheetData> shows where they go, so that they land inside it however
+    // the element is written.
+    static std::pair<std::string, std::string> around_rows(SheetData& sheet) {
+        auto data = sheet_child(sheet, "sheetData");
+        data.remove_children();
+        auto mark = data.append_child(pugi::node_pi);
+        mark.set_name("rows");
+        auto outer = checked(sheet.part, declaration + xml::to_string(sheet.xml.child("worksheet")));
+        data.remove_child(mark);
+        const std::string_view written_mark = "<?rows?>";
+        const auto at = outer.find(written_mark);
+        return {outer.substr(0, at), outer.substr(at + written_mark.size())};
+    }
+
     static bool same(const ColumnData& a, const ColumnData& b) {
         return a.width == b.width && a.hidden == b.hidden && a.style == b.style;
     }
@@ -351,7 +369,6 @@ std::unique_ptr<SheetData> new_sheet_data(std::string name) {
 }
 
 void write_workbook(BookData& book, const std::filesystem::path& path) {
-    os::remove_save_leftovers(path);
     ZipWriter zip(path);
     auto workbook_folder = book.workbook_part.substr(0, book.workbook_part.rfind('/') + 1);
 
@@ -393,7 +410,7 @@ void write_workbook(BookData& book, const std::filesystem::path& path) {
     auto shared_part = workbook_folder + "sharedStrings.xml";
     auto styles_part = workbook_folder + "styles.xml";
     zip.add(shared_part, shared_strings_xml(book, shared_order));
-    zip.add(styles_part, book.styles.xml());
+    zip.add(styles_part, checked(styles_part, book.styles.xml()));
 
     // Relationships of the workbook: the carried ones and ours.
     pugi::xml_document rels;
@@ -426,8 +443,8 @@ void write_workbook(BookData& book, const std::filesystem::path& path) {
     for (auto& sheet : book.sheets) sheet_rel_ids.push_back(add_rel("worksheet", sheet->data().part));
     add_rel("styles", styles_part);
     add_rel("sharedStrings", shared_part);
-    zip.add(rels_of(book.workbook_part), declaration + xml::to_string(rels_root));
-    zip.add(book.workbook_part, workbook_xml(book, sheet_rel_ids));
+    zip.add(rels_of(book.workbook_part), checked(rels_of(book.workbook_part), declaration + xml::to_string(rels_root)));
+    zip.add(book.workbook_part, checked(book.workbook_part, workbook_xml(book, sheet_rel_ids)));
 
     // Content types: the carried entries and ours.
     pugi::xml_document types;
@@ -454,9 +471,16 @@ void write_workbook(BookData& book, const std::filesystem::path& path) {
     for (auto& sheet : book.sheets) add_type(sheet->data().part, std::string(type_prefix) + "worksheet+xml");
     add_type(styles_part, std::string(type_prefix) + "styles+xml");
     add_type(shared_part, std::string(type_prefix) + "sharedStrings+xml");
-    zip.add("[Content_Types].xml", declaration + xml::to_string(types_root));
+    zip.add("[Content_Types].xml", checked("[Content_Types].xml", declaration + xml::to_string(types_root)));
 
-    for (auto& [name, bytes] : book.parts) zip.add(name, bytes);
+    // A carried part never takes the place of one written above: a package
+    // whose relationships did not name its styles as styles carried them
+    // unread, and the workbook shown was read without them.
+    std::set<std::string> written = {shared_part, styles_part, rels_of(book.workbook_part), book.workbook_part,
+                                     "[Content_Types].xml"};
+    for (auto& sheet : book.sheets) written.insert({sheet->data().part, rels_of(sheet->data().part)});
+    for (auto& [name, bytes] : book.parts)
+        if (!written.count(name)) zip.add(name, bytes);
     zip.commit();
 }
 

@@ -9,6 +9,11 @@
 
 namespace xl::xml {
 
+// Parses a part into doc once xml_scan's check_document found it
+// well-formed (so no document deeper than max_depth is ever built); throws
+// Malformed otherwise.
+void load(pugi::xml_document& doc, std::string_view text);
+
 // The child `name` of parent, created when missing at the place the
 // schema's sequence `order` gives it.
 pugi::xml_node ordered_child(pugi::xml_node parent, std::string_view name, std::initializer_list<std::string_view> order);

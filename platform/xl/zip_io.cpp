@@ -2,6 +2,8 @@
 
 #include "xl/error.h"
 
+#include "os/os.h"
+
 #include <zip.h>
 #include <zlib.h>
 
@@ -11,7 +13,6 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
-#include <random>
 #include <thread>
 
 namespace xl {
@@ -34,11 +35,6 @@ std::string zip_message(int code) {
                           ? os::writing_failure_kind(zip_error_code_system(error))
                           : os::FailureKind::other;
     throw Error(kind, "无法写入 " + target.string() + ": " + zip_strerror(archive), target);
-}
-
-std::string unique_suffix() {
-    static std::mt19937_64 random{std::random_device{}()};
-    return std::to_string(random());
 }
 
 }  // namespace
@@ -265,8 +261,9 @@ std::size_t ZipReader::Stream::read(char* buffer, std::size_t size) {
     return ahead_ ? ahead_->read(buffer, size) : inflater_->read(buffer, size);
 }
 
-ZipWriter::ZipWriter(const std::filesystem::path& target)
-    : target_(target), temp_(target.string() + ".~" + unique_suffix()) {
+ZipWriter::ZipWriter(const std::filesystem::path& target) : target_(target) {
+    os::remove_save_leftovers(target);
+    temp_ = os::temp_beside(target);
     int code = 0;
     archive_ = zip_open(temp_.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!archive_)

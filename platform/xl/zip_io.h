@@ -1,7 +1,7 @@
 #pragma once
 // Zip packages through libzip: reading entries whole or as a stream, and
-// writing a new package beside the target that is renamed over it only
-// when complete.
+// writing a new package to a temporary file beside the target (see
+// os::temp_beside) that is renamed over it only when complete.
 
 #include <cstddef>
 #include <cstdint>
@@ -100,6 +100,7 @@ private:
 
 class ZipWriter {
 public:
+    // Removes what earlier writes of target left (os::remove_save_leftovers).
     explicit ZipWriter(const std::filesystem::path& target);
     ~ZipWriter();  // discards an uncommitted package
     ZipWriter(const ZipWriter&) = delete;

@@ -1,6 +1,7 @@
 // Opening, find and replace over the body, saving: what lands in the file.
 
 #include "doc/doc.h"
+#include "../os/leftovers.h"
 #include "docx_fixture.h"
 
 #include <gmock/gmock.h>
@@ -98,20 +99,20 @@ TEST(Document, UnknownPartsSurviveASave) {
     EXPECT_EQ(after.size(), before.size());
 }
 
-// A save killed before its rename leaves "name.~digits" beside the file;
-// the next save of that file removes it, while one written just now (a
-// save running in another program) stays.
+// A save killed before its rename leaves its temporary file beside the
+// document; the next save of that file removes it, while one of a save
+// still running and the user's own files stay.
 TEST(Document, TheNextSaveRemovesWhatAKilledSaveOfTheFileLeft) {
     Folder folder;
     write_docx(folder / "temp.docx", paragraph(run("x")));
-    const auto stale = folder / "temp.docx.~1234567890";
-    const auto running = folder / "temp.docx.~987";
-    std::ofstream(stale) << "partial";
-    std::ofstream(running) << "partial";
-    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto stale = test_support::leftover_of(folder / "temp.docx", test_support::ended_process());
+    const auto running = test_support::leftover_of(folder / "temp.docx", getpid());
+    const auto users = folder / "temp.docx.~1234567890";
+    for (const auto& path : {stale, running, users}) test_support::write_file(path);
     doc::Document::open(folder / "temp.docx").save();
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(users));
 }
 
 TEST(Document, SavingWritesNoStrayFilesAndAFailedSaveLeavesTheOldFile) {

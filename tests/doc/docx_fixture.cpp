@@ -1,5 +1,7 @@
 #include "docx_fixture.h"
 
+#include "../support/nesting.h"
+
 #include <zip.h>
 
 #include <array>
@@ -66,6 +68,14 @@ void write_docx(const std::filesystem::path& path, const std::string& body_xml,
         zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     }
     if (zip_close(archive) != 0) throw std::runtime_error("cannot close " + path.string());
+}
+
+std::vector<std::pair<std::string, std::string>> deep_bodies(const std::string& run) {
+    using test_support::nested;
+    const std::string paragraph = "<w:p>" + run + "</w:p>";
+    return {{"hyperlinks", "<w:p>" + nested("<w:hyperlink>", "</w:hyperlink>", 30000, run) + "</w:p>"},
+            {"content_controls", nested("<w:sdt><w:sdtContent>", "</w:sdtContent></w:sdt>", 100000, paragraph)},
+            {"custom_xml", nested("<w:customXml>", "</w:customXml>", 1000000, paragraph)}};
 }
 
 std::map<std::string, std::string> read_zip(const std::filesystem::path& path) {

@@ -35,6 +35,11 @@ void write_docx(const std::filesystem::path& path, const std::string& body_xml,
 
 std::map<std::string, std::string> read_zip(const std::filesystem::path& path);
 
+// Bodies nested deeper than any word processor writes, each holding one
+// paragraph with run (name, body): in 30,000 nested hyperlinks, 100,000
+// nested content controls, 1,000,000 nested custom XML elements.
+std::vector<std::pair<std::string, std::string>> deep_bodies(const std::string& run);
+
 // Runs the Debian python3 on script with the file as its argument; returns
 // what it printed, or "exit N: ..." when it failed.
 std::string python(const std::string& script, const std::filesystem::path& file);
