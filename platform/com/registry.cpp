@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "os/os.h"
 #include "text/text.h"
 
 namespace com {
@@ -158,18 +159,25 @@ std::string Registry::to_text() const {
 
 void Registry::save(const std::filesystem::path& file) const {
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-    std::filesystem::path temp = file;
-    temp += ".tmp";
+    os::remove_save_leftovers(file);
+    const std::filesystem::path temp = os::temp_beside(file);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << to_text();
         out.close();
-        if (!out) throw Error("cannot write " + temp.string(), file);
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            throw Error("cannot write " + temp.string(), file);
+        }
     }
     std::error_code ec;
     std::filesystem::rename(temp, file, ec);
-    if (ec)
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
         throw Error(os::writing_failure_kind(ec), "cannot replace " + file.string() + ": " + ec.message(), file);
+    }
 }
 
 RegKey* Registry::find(std::string_view path) { return find_key(keys_, path); }

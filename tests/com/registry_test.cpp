@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "com/registry.h"
 #include "com/server.h"
+
+#include "../os/leftovers.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +130,31 @@ TEST(ComRegistration, WritesExactlyTheClassAndAddinKeysAndUnregisterRemovesThem)
     EXPECT_EQ(com::Registry::load(file).keys(), reg.keys());
     com::unregister_server(sample_info(), "/opt/wp/libwpforge.so", file);
     EXPECT_EQ(com::Registry::load(file).keys(), other.keys());
+}
+
+// A save writes a file of its own beside the registry and renames it: the
+// user's files that merely look like temp files stay, and what a killed save
+// left is removed.
+TEST(ComRegistry, ASaveRemovesOnlyWhatKilledSavesLeft) {
+    const fs::path folder = fs::path(testing::TempDir()) / "registry-save";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / "registry";
+    const fs::path users[] = {folder / "registry.tmp", folder / "registry.new", folder / "registry.~1"};
+    for (const fs::path& user : users) test_support::write_file(user, "mine");
+    const fs::path killed = test_support::leftover_of(file, test_support::ended_process());
+    test_support::write_file(killed);
+
+    com::Registry reg;
+    reg.set("HKEY_CURRENT_USER\\Software\\Other", "Keep", std::string("yes"));
+    reg.save(file);
+
+    EXPECT_FALSE(fs::exists(killed));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"registry", "registry.new", "registry.tmp", "registry.~1"}));
+    EXPECT_EQ(com::Registry::load(file).to_text(), reg.to_text());
 }
 
 }  // namespace
