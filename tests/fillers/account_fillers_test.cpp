@@ -3,6 +3,7 @@
 
 #include "filler_fixture.h"
 
+#include "engine/generation.h"
 #include "engine/sheet_helpers.h"
 
 #include <gmock/gmock.h>
@@ -52,7 +53,7 @@ protected:
     }
 
     void fill(const std::string& direction) {
-        engine::MDBto_SDBsheet filler(project, app, query);
+        engine::MDBto_SDBsheet filler(project, app, new_run());
         filler.SetPaper(kPaper, direction);
         filler.OpenData();
         filler.FillSheet();
@@ -172,7 +173,7 @@ protected:
     }
 
     void fill(bool monthly, const std::string& direction = "借") {
-        engine::MDBto_MXBsheet filler(project, app, query);
+        engine::MDBto_MXBsheet filler(project, app, new_run());
         filler.SetPaper(kPaper, direction);
         if (monthly)
             filler.OpenMonthlyData();
@@ -243,7 +244,7 @@ TEST_F(DetailSheet, EachMonthlyPaperOfARunGetsItsOwnAccountsMonths) {
     sql({"insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 对应底稿文件, 长科目名)"
          " values ('0001', 'ab1', '其他', '借', 'ZC其他.xlsx', '\\其他')",
          "insert into 凭证表 (xmid, 年份, 月份, 科目编码, 贷方) values ('0001', 2013, 3, 'AB1', 7)"});
-    engine::MDBto_MXBsheet filler(project, app, query);
+    engine::MDBto_MXBsheet filler(project, app, new_run());
     const auto fill_paper = [&](const char* paper) {
         lay_out(detail_keywords());
         filler.SetPaper(paper, "借");
@@ -275,9 +276,10 @@ TEST_F(DetailSheet, MonthsReadAheadAreThoseReadAtThePaper) {
     for (const bool renamed : {false, true}) {
         SCOPED_TRACE(renamed ? "file renamed" : "read ahead");
         if (renamed) std::filesystem::rename(home / "dg.mdb", home / "dg2.mdb");
-        engine::MDBto_MXBsheet filler(project, app, query);
+        engine::PaperData& data = new_run();
+        engine::MDBto_MXBsheet filler(project, app, data);
         filler.SetPaper(kPaper, "借");
-        filler.ReadMonthlyMovementsAhead();
+        data.ReadAhead({}, engine::MDBto_cuteoffsheet::kLatestLines, true);
         app.workbooks().add();
         lay_out(detail_keywords());
         filler.OpenMonthlyData();
