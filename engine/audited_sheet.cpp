@@ -1,7 +1,8 @@
 // The audited-figures sheet 审定表: one row per account of the paper that
 // the balance table marks is审定表, by code; each row's audited closing
-// and movement as formulas over the adjustment columns; the totals by the
-// paper's side.
+// and movement as formulas over the adjustment columns, by the row's own
+// side (a debit adjustment lowers a contra account's credit balance); the
+// totals net by the paper's side.
 
 #include "engine/sheet_fillers.h"
 
@@ -61,12 +62,6 @@ void MDBto_SDBsheet::Fill() {
     const AccountColumns map = MapHeaders(sheet, h, LastUsedColumn(sheet));
     const std::vector<Account>& accounts = *accounts_;
     const int last = h + 1 + int(accounts.size());
-    // An audited figure: the booked one plus and minus the adjustments, by
-    // a side.
-    const auto audited = [&](A booked, int row, std::string_view side) {
-        return pmqEXCEL::CellFormula(map[booked], map[A::期末调整借方], map[A::期末调整贷方], map[A::期末重分类借方],
-                                     map[A::期末重分类贷方], row, side);
-    };
     int r = h + 2;
     InsertedRows rows(sheet, r, int(accounts.size()));
     for (std::size_t i = 0; i < accounts.size(); ++i, ++r) {
@@ -76,12 +71,22 @@ void MDBto_SDBsheet::Fill() {
         sheet.rows(h + 1).set_row_height(0);
         if (map[A::科目名称] <= 0) continue;
         WriteFields<A, 27>(sheet, r, map, account, kRowValues);
+        // An audited figure: the booked one plus and minus the adjustments,
+        // by the row's side; a row without a side gets none and is noted.
+        const std::string side = text::trim(account.field("借贷方向").as_string());
+        bool noted = false;
+        const auto write_audited = [&](A column, A booked) {
+            const auto f = pmqEXCEL::CellFormula(map[booked], map[A::期末调整借方], map[A::期末调整贷方],
+                                                 map[A::期末重分类借方], map[A::期末重分类贷方], r, side);
+            if (f) {
+                sheet.cells(r, map[column]).set_formula(*f);
+            } else if (!noted) {
+                NoteMissingDirection(text::trim(account.field("代码").as_string()));
+                noted = true;
+            }
+        };
         if (map[A::审定期末数] > 0) {
-            // The closing by the paper's side.
-            if (const auto f = audited(A::未审期末数, r, direction_))
-                sheet.cells(r, map[A::审定期末数]).set_formula(*f);
-            else
-                NoteMissingDirection();
+            write_audited(A::审定期末数, A::未审期末数);
             if (r == last) {
                 for (A column : kClosingTotals) WriteTotal(sheet, r, map[column], map[A::方向], h, true);
                 for (A column : {A::未审期末数, A::审定期末数, A::审定期初数})
@@ -89,11 +94,7 @@ void MDBto_SDBsheet::Fill() {
             }
         }
         if (map[A::审定发生] > 0) {
-            // The movement follows the account's own side.
-            if (const auto f = audited(A::未审发生, r, text::trim(account.field("借贷方向").as_string())))
-                sheet.cells(r, map[A::审定发生]).set_formula(*f);
-            else
-                NoteMissingDirection(text::trim(account.field("代码").as_string()));
+            write_audited(A::审定发生, A::未审发生);
             if (r == last)
                 for (A column : kMovementTotals) WriteTotal(sheet, r, map[column], map[A::方向], h, true);
         }

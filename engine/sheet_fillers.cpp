@@ -29,10 +29,10 @@ void MDBto_sheet::NoteMissingDirection(std::string_view code) {
 void MDBto_sheet::ReportMissingDirections() {
     std::string message;
     if (paper_without_direction_)
-        message = "底稿“" + paper_ + "”没有借贷方向（借或贷），其审定数公式和合计未写入，请检查科目与底稿对应关系。";
+        message = "底稿“" + paper_ + "”没有借贷方向（借或贷），其合计未写入，请检查科目与底稿对应关系。";
     if (!rows_without_direction_.empty()) {
         if (!message.empty()) message += "\n\r";
-        message += "底稿“" + paper_ + "”中以下科目没有借贷方向（借或贷），其审定发生额公式未写入：";
+        message += "底稿“" + paper_ + "”中以下科目没有借贷方向（借或贷），其审定数公式未写入：";
         for (std::size_t i = 0; i < rows_without_direction_.size(); ++i)
             message += (i ? "、" : "") + rows_without_direction_[i];
     }

@@ -52,8 +52,8 @@ protected:
     static constexpr double kRowHeight = 15.75;
 
     xl::Worksheet& ActiveSheet() const;
-    // Formulas that could not be written for want of a direction: the
-    // paper's own (no code) or an account row's. The sheet is filled
+    // What could not be written for want of a direction: the paper's totals
+    // (no code) or an account row's audited formulas. The sheet is filled
     // without them and the user is told once per sheet.
     void NoteMissingDirection(std::string_view code = {});
     void ReportMissingDirections();
@@ -78,7 +78,8 @@ private:
 };
 
 // The audited-figures sheet 审定表: the paper's rows marked is审定表, with
-// the audited closing and movement formulas and the SUMIF totals.
+// the audited closing and movement formulas by each row's side and the
+// SUMIF totals by the paper's.
 class MDBto_SDBsheet : public MDBto_sheet {
 public:
     using MDBto_sheet::MDBto_sheet;
