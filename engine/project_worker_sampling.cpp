@@ -8,6 +8,7 @@
 #include "ui/ui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 struct SampleSize {
     std::size_t from;     // the smallest line count of the band
     std::size_t random;   // lines drawn at random
-    std::size_t largest;  // lines of the largest debit plus credit
+    std::size_t largest;  // the largest lines (by line_size)
 };
 constexpr SampleSize kSampleSizes[] = {
     {1000, 25, 35}, {500, 15, 30}, {200, 15, 20}, {50, 15, 15}, {20, 10, 10},
@@ -84,19 +85,23 @@ private:
     std::vector<Line> lines_;
 };
 
+// The size of a line for the largest-amount draw: its debit and credit
+// whatever their sign, so that a red-ink line (a negative amount, as a
+// reversal is booked) counts as large as it is.
+double line_size(double debit, double credit) { return std::fabs(debit) + std::fabs(credit); }
+
 // One paper's lines as they go past: their count, which sets the sample's
 // size, and the candidates of its two draws, the random one by the
-// database's random number of each line and the largest by debit plus
-// credit.
+// database's random number of each line and the largest by the line's size.
 struct PaperDraws {
     std::size_t lines = 0;
     Draw random{most_lines(&SampleSize::random)};
     Draw largest{most_lines(&SampleSize::largest)};
 
-    void add(long long id, double draw, double amount) {
+    void add(long long id, double draw, double debit, double credit) {
         ++lines;
         random.add(id, draw);
-        largest.add(id, -amount);
+        largest.add(id, -line_size(debit, credit));
     }
 
     // The ids in the order they go into 抽凭表: the random draw first.
@@ -147,7 +152,7 @@ std::vector<long long> draw_lines(jet::Connection& connection, jet::Query& query
         const double draw = connection.random();
         const auto paper = papers.find(key);
         if (paper == papers.end()) continue;
-        paper->second.add(id, draw, query.field(std::size_t{2}).as_float() + query.field(std::size_t{3}).as_float());
+        paper->second.add(id, draw, query.field(std::size_t{2}).as_float(), query.field(std::size_t{3}).as_float());
     }
     query.close();
     return marked;
