@@ -66,11 +66,13 @@ bool later_line(const RankedLine& a, const RankedLine& b) {
     return a.number > b.number;
 }
 
+constexpr int kListed = 15;  // before the lines that tie with the last of them
+
 // The ids of the latest lines and their ties, latest first. Only the lines
 // of the days that can be among them are ranked by voucher number: a
 // paper's latest month may hold tens of thousands of lines.
 std::vector<long long> latest_ids(std::vector<DatedLine> lines) {
-    const std::size_t n = MDBto_cuteoffsheet::kLatestLines;
+    const std::size_t n = kListed;
     const std::vector<DatedLine> latest_days = jet::top_with_ties(std::move(lines), n, later_day);
     std::vector<RankedLine> ranked;
     for (const DatedLine& line : latest_days) ranked.push_back({&line, VoucherNumberKey(line.number)});
@@ -81,7 +83,9 @@ std::vector<long long> latest_ids(std::vector<DatedLine> lines) {
 
 }  // namespace
 
-void MDBto_cuteoffsheet::OpenData() { data_.OpenLines(latest_ids(data_.LatestLines(paper_, kLatestLines))); }
+const LatestRule MDBto_cuteoffsheet::kLatestLines{kListed, latest_ids};
+
+void MDBto_cuteoffsheet::OpenData() { data_.OpenLines(data_.LatestLines(paper_, kLatestLines)); }
 
 void MDBto_cuteoffsheet::FillSheet() {
     FillKeepingWhatWasWritten([this] { FillLines(false); });

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -51,32 +52,57 @@ struct CodeSums {
 // Sums by JetKey, each added up in the table's order.
 using SumsByCode = std::unordered_map<std::string, CodeSums>;
 
-// A text key looked up by a view, with no key made for a code already met.
-struct ViewHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
 // The sums of each code as stored, kept in the order first met: codes
 // stored apart (" 1122" and "1122") come together under one key in that
 // order, so the sums add up as the table's lines do.
+//
+// Open addressing on a power-of-two table, where a standard map was
+// measured slower: a look-up per voucher line, and on a million lines its
+// divisions by a prime bucket count and a node per code took 1.2 to 1.8
+// times as long, which the first monthly paper of a run waited for (about
+// 50 ms more on bench/run's books of 1M lines and 20k accounts).
 class StoredCodes {
 public:
     CodeSums& operator[](std::string_view code) {
-        if (const auto found = index_.find(code); found != index_.end()) return entries_[found->second].second;
-        index_.emplace(std::string(code), entries_.size());
-        return entries_.emplace_back(std::string(code), CodeSums{}).second;
+        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+        const std::size_t hash = std::hash<std::string_view>{}(code);
+        for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+            std::uint32_t& slot = slots_[i];
+            if (slot == 0) {
+                entries_.push_back({std::string(code), hash, {}});
+                slot = std::uint32_t(entries_.size());
+                return entries_.back().sums;
+            }
+            Entry& entry = entries_[slot - 1];
+            if (entry.hash == hash && entry.code == code) return entry.sums;
+        }
     }
 
     SumsByCode by_key() const {
         SumsByCode codes;
-        for (const auto& [code, sums] : entries_) codes[communit::JetKey(code)].add(sums);
+        for (const Entry& entry : entries_) codes[communit::JetKey(entry.code)].add(entry.sums);
         return codes;
     }
 
 private:
-    std::unordered_map<std::string, std::size_t, ViewHash, std::equal_to<>> index_;
-    std::vector<std::pair<std::string, CodeSums>> entries_;
+    struct Entry {
+        std::string code;
+        std::size_t hash;
+        CodeSums sums;
+    };
+
+    std::size_t mask() const { return slots_.size() - 1; }
+    void grow() {
+        slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), 0);  // entry number + 1; 0 is free
+        for (std::size_t n = 0; n < entries_.size(); ++n) {
+            std::size_t i = entries_[n].hash & mask();
+            while (slots_[i] != 0) i = (i + 1) & mask();
+            slots_[i] = std::uint32_t(n + 1);
+        }
+    }
+
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;
 };
 
 // A stretch of the voucher table by id, both ends included.

@@ -80,10 +80,10 @@ std::vector<long long> PaperData::SampledLines(std::string_view paper) {
     return ReadSampledLines(query_, PaperVoucherCode(query_, paper, project_.mbid));
 }
 
-std::vector<DatedLine> PaperData::LatestLines(std::string_view paper, int count) {
-    const VoucherLines* ahead = lines_ahead_ && lines_ahead_->latest_count() == count ? Ahead(paper) : nullptr;
+std::vector<long long> PaperData::LatestLines(std::string_view paper, const LatestRule& rule) {
+    const VoucherLines* ahead = lines_ahead_ && lines_ahead_->latest_rule() == rule ? Ahead(paper) : nullptr;
     if (ahead) return ahead->latest;
-    return ReadLatestLines(query_, PaperVoucherCode(query_, paper, project_.mbid), count);
+    return ReadLatestLines(query_, PaperVoucherCode(query_, paper, project_.mbid), rule);
 }
 
 jet::Query& PaperData::OpenLines(const std::vector<long long>& ids) {
@@ -103,7 +103,7 @@ jet::Query& PaperData::OpenLines(const std::vector<long long>& ids) {
     return query_;
 }
 
-void PaperData::ReadAhead(const std::vector<std::string>& papers, int latest_count, bool months) {
+void PaperData::ReadAhead(const std::vector<std::string>& papers, const LatestRule& latest, bool months) {
     if (months && !credits_ && !credits_ahead_.valid()) {
         try {
             credits_ahead_ = ReadMonthlyCreditsAhead(query_.connection());
@@ -115,7 +115,7 @@ void PaperData::ReadAhead(const std::vector<std::string>& papers, int latest_cou
     }
     try {
         lines_ahead_ = std::make_unique<VoucherLinesAhead>(query_.connection().connection_string(), project_.mbid,
-                                                           papers, latest_count);
+                                                           papers, latest);
     } catch (const std::system_error&) {
         // No thread to be had: each paper reads its own lines.
     }

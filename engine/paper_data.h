@@ -62,18 +62,17 @@ public:
     const MonthlyCredits& CreditsByMonth();
     // The ids of the paper's sampled voucher lines, in the table's order.
     std::vector<long long> SampledLines(std::string_view paper);
-    // The paper's lines that can be among its `count` latest (latest
-    // ranking first by year and month): those of the month of its count-th
-    // latest line and after, in the table's order.
-    std::vector<DatedLine> LatestLines(std::string_view paper, int count);
+    // The ids of the paper's latest lines, by the rule.
+    std::vector<long long> LatestLines(std::string_view paper, const LatestRule& rule);
     // The query, opened on these voucher lines with all their fields, in
     // this order, for one walk.
     jet::Query& OpenLines(const std::vector<long long>& ids);
 
-    // For a run over these papers, in this order: their voucher lines (for
-    // the latest `latest_count`) and, with months, the monthly credits are
-    // read meanwhile. What cannot be read ahead is read when asked for.
-    void ReadAhead(const std::vector<std::string>& papers, int latest_count, bool months);
+    // For a run over these papers, in this order: their sampled and their
+    // latest voucher lines (by the rule) and, with months, the monthly
+    // credits are read meanwhile. What cannot be read ahead is read when
+    // asked for.
+    void ReadAhead(const std::vector<std::string>& papers, const LatestRule& latest, bool months);
 
     jet::Query& query() { return query_; }
 

@@ -134,9 +134,8 @@ private:
 // same layout as the voucher-check sheet.
 class MDBto_cuteoffsheet : public MDBto_checksheet {
 public:
-    // How many latest lines the sheet lists, before the lines that tie with
-    // the last of them.
-    static constexpr int kLatestLines = 15;
+    // Which lines the sheet lists (cutoff_sheet.cpp).
+    static const LatestRule kLatestLines;
 
     using MDBto_checksheet::MDBto_checksheet;
     void OpenData() override;

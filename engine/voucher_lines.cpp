@@ -55,13 +55,13 @@ std::vector<long long> ReadSampledLines(jet::Query& query, const std::string& co
     return ids;
 }
 
-std::vector<DatedLine> ReadLatestLines(jet::Query& query, const std::string& code, int count) {
+std::vector<long long> ReadLatestLines(jet::Query& query, const std::string& code, const LatestRule& rule) {
     // A line of a month before the month of the count-th latest line ranks
     // below all of those: only the later years, then the year's later
     // months are read, each a stretch of the index (which holds year and
     // month too).
     constexpr std::string_view kLines = "select id, 年份, 月份, 日期, 凭证编号 from 凭证表 a WHERE A.DGCODE=:dgcode";
-    if (const auto since = first_latest_month(query, code, count))
+    if (const auto since = first_latest_month(query, code, rule.count))
         open_lines(query, {kLines, " and a.年份>:year union all", kLines, " and a.年份=:year and a.月份>=:month"}, code,
                    {{"year", since->first}, {"month", since->second}});
     else
@@ -72,12 +72,13 @@ std::vector<DatedLine> ReadLatestLines(jet::Query& query, const std::string& cod
                          query.field(std::size_t{2}).as_float(), query.field(std::size_t{3}).as_float(),
                          query.field(std::size_t{4}).as_string()});
     std::sort(lines.begin(), lines.end(), [](const DatedLine& a, const DatedLine& b) { return a.id < b.id; });
-    return lines;
+    return rule.rank(std::move(lines));
 }
 
-VoucherLines ReadPaperLines(jet::Query& query, std::string_view paper, const std::string& mbid, int latest_count) {
+VoucherLines ReadPaperLines(jet::Query& query, std::string_view paper, const std::string& mbid,
+                            const LatestRule& latest) {
     const std::string code = PaperVoucherCode(query, paper, mbid);
-    return {ReadSampledLines(query, code), ReadLatestLines(query, code, latest_count)};
+    return {ReadSampledLines(query, code), ReadLatestLines(query, code, latest)};
 }
 
 }  // namespace engine

@@ -26,9 +26,21 @@ struct DatedLine {
     std::string number;
 };
 
+// Which lines are a paper's latest: the count-th latest line by year and
+// month bounds the lines read (a line of an earlier month never ranks
+// among them); rank picks the latest among those and gives their ids in
+// the sheet's order. The cut-off sheet's rule; a plain function, so that
+// the read-ahead thread can apply it too.
+struct LatestRule {
+    int count;
+    std::vector<long long> (*rank)(std::vector<DatedLine> lines);
+
+    bool operator==(const LatestRule&) const = default;
+};
+
 struct VoucherLines {
     std::vector<long long> sampled;  // ids, in the table's order
-    std::vector<DatedLine> latest;   // in the table's order
+    std::vector<long long> latest;   // ids, as the rule ranks them
 };
 
 // The paper's voucher code: dgfileinfo.顺序号 of the paper in the template
@@ -36,10 +48,12 @@ struct VoucherLines {
 std::string PaperVoucherCode(jet::Query& query, std::string_view paper, const std::string& mbid);
 // The ids of the code's sampled lines, in the table's order.
 std::vector<long long> ReadSampledLines(jet::Query& query, const std::string& code);
-// The code's lines of the month of its count-th latest line (by year and
-// month) and after, in the table's order.
-std::vector<DatedLine> ReadLatestLines(jet::Query& query, const std::string& code, int count);
+// The ids of the code's latest lines by the rule: the lines of the month of
+// its count-th latest line (by year and month) and after go to the rule's
+// rank in the table's order.
+std::vector<long long> ReadLatestLines(jet::Query& query, const std::string& code, const LatestRule& rule);
 // Both, for the paper.
-VoucherLines ReadPaperLines(jet::Query& query, std::string_view paper, const std::string& mbid, int latest_count);
+VoucherLines ReadPaperLines(jet::Query& query, std::string_view paper, const std::string& mbid,
+                            const LatestRule& latest);
 
 }  // namespace engine

@@ -6,8 +6,8 @@
 namespace engine {
 
 VoucherLinesAhead::VoucherLinesAhead(std::string connection_text, std::string mbid, std::vector<std::string> papers,
-                                     int latest_count)
-    : papers_(std::move(papers)), latest_count_(latest_count), lines_(papers_.size()) {
+                                     LatestRule latest)
+    : papers_(std::move(papers)), latest_(latest), lines_(papers_.size()) {
     thread_ = std::thread([this, text = std::move(connection_text), mbid = std::move(mbid)] { Read(text, mbid); });
 }
 
@@ -26,7 +26,7 @@ void VoucherLinesAhead::Read(const std::string& connection_text, const std::stri
         connection.open(connection_text);
         jet::Query query(connection);
         for (std::size_t i = 0; i < papers_.size(); ++i) {
-            VoucherLines lines = ReadPaperLines(query, papers_[i], mbid, latest_count_);
+            VoucherLines lines = ReadPaperLines(query, papers_[i], mbid, latest_);
             std::lock_guard lock(mutex_);
             if (stopped_) return;
             lines_[i] = std::move(lines);

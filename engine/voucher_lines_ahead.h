@@ -17,11 +17,11 @@ namespace engine {
 
 class VoucherLinesAhead {
 public:
-    // Starts the thread on a connection of the text's database; it reads
-    // the latest `latest_count` lines' candidates of each paper.
-    // std::system_error when there is no thread to be had.
+    // Starts the thread on a connection of the text's database; it finds
+    // each paper's latest lines by the rule. std::system_error when there
+    // is no thread to be had.
     VoucherLinesAhead(std::string connection_text, std::string mbid, std::vector<std::string> papers,
-                      int latest_count);
+                      LatestRule latest);
     // Stops the thread after the paper it is reading and joins it.
     ~VoucherLinesAhead();
     VoucherLinesAhead(const VoucherLinesAhead&) = delete;
@@ -30,13 +30,13 @@ public:
     // The paper's lines, waiting for them; null when the paper is not one
     // of the run's or its lines could not be read (its filler reads them).
     const VoucherLines* of(std::string_view paper);
-    int latest_count() const { return latest_count_; }
+    const LatestRule& latest_rule() const { return latest_; }
 
 private:
     void Read(const std::string& connection_text, const std::string& mbid);
 
     const std::vector<std::string> papers_;
-    const int latest_count_;
+    const LatestRule latest_;
     std::vector<VoucherLines> lines_;  // one per paper, sized once
     std::mutex mutex_;
     std::condition_variable read_;

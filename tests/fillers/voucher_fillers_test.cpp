@@ -279,12 +279,7 @@ TEST_F(VoucherSheet, LinesReadAheadAreThoseReadAtThePaper) {
         const engine::VoucherLines at_paper =
             engine::ReadPaperLines(query, kPaper, project.mbid, engine::MDBto_cuteoffsheet::kLatestLines);
         EXPECT_EQ(ahead.of(kPaper)->sampled, at_paper.sampled);
-        const auto ids = [](const std::vector<engine::DatedLine>& lines) {
-            std::vector<long long> ids;
-            for (const engine::DatedLine& l : lines) ids.push_back(l.id);
-            return ids;
-        };
-        EXPECT_EQ(ids(ahead.of(kPaper)->latest), ids(at_paper.latest));
+        EXPECT_EQ(ahead.of(kPaper)->latest, at_paper.latest);
     }
     for (const bool renamed : {false, true}) {
         SCOPED_TRACE(renamed ? "file renamed" : "read ahead");
