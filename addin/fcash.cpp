@@ -1,5 +1,6 @@
 #include "addin/fcash.h"
 
+#include "engine/communit.h"
 #include "engine/forms/form_handlers.h"
 #include "engine/project_info.h"
 #include "engine/project_worker.h"
@@ -147,9 +148,7 @@ void Tfmcash::show_vouchers() {
 }
 
 void Tfmcash::run(std::string_view sql) {
-    qrytmp_.close();
-    qrytmp_.clear();
-    qrytmp_.add(sql);
+    communit::Prepare(qrytmp_, {sql});
     qrytmp_.exec_sql();
 }
 

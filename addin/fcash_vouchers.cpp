@@ -5,6 +5,7 @@
 
 #include "addin/fcash.h"
 #include "addin/fcashsetup.h"
+#include "engine/communit.h"
 #include "engine/project_registry.h"
 #include "ui/ui.h"
 
@@ -70,10 +71,8 @@ void Tfmcash::Button1Click() {
 
 void Tfmcash::markcashlines() {
     run("update  凭证表  set 现金否=false  ,xjpz=false");
-    qrytmp_.close();
-    qrytmp_.clear();
-    qrytmp_.add("update 凭证表 set 现金否=true where xmid=:xmid and trim(一级编码) in "
-                "(select trim(代码) from 现金流对应关系 where trim(借方现金流量)='XX')");
+    communit::Prepare(qrytmp_, {"update 凭证表 set 现金否=true where xmid=:xmid and trim(一级编码) in "
+                                "(select trim(代码) from 现金流对应关系 where trim(借方现金流量)='XX')"});
     qrytmp_.set_param("xmid", xmid_);
     qrytmp_.exec_sql();
     run("UPDATE 凭证表 set xjpz=true where  (全凭证号 IN (SELECT 全凭证号 FROM 凭证表 where  现金否 ))");

@@ -87,9 +87,7 @@ public:
 
 private:
     void prepare(std::string_view sql, std::initializer_list<std::pair<const char*, jet::Value>> params) {
-        qrydg_.close();
-        qrydg_.clear();
-        qrydg_.add(sql);
+        communit::Prepare(qrydg_, {sql});
         for (const auto& [name, value] : params) qrydg_.set_param(name, value);
     }
     jet::Query qrydg_;

@@ -19,6 +19,13 @@ void OpenAccessDb(jet::Connection& connection, const std::filesystem::path& file
     connection.open(JetConnectionString(file));
 }
 
+void Prepare(jet::Query& query, std::initializer_list<std::string_view> lines, Colon colon) {
+    query.close();
+    query.clear();
+    query.set_param_check(colon == Colon::parameter);
+    for (std::string_view line : lines) query.add(line);
+}
+
 bool TableHasField(const jet::Connection& connection, std::string_view table, std::string_view field) {
     return jet::table_has_field(connection, table, field);
 }

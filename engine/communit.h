@@ -1,11 +1,13 @@
 #pragma once
-// Small helpers shared by the units: the project-database opener, field
-// tests, the file copy and the information box.
+// Small helpers shared by the units: the project-database opener, a
+// statement put into a query, field tests, the file copy and the
+// information box.
 
 #include "jet/jet.h"
 #include "ui/ui.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,12 @@ std::string JetConnectionString(const std::filesystem::path& file);
 // (Re)opens the connection on the file with that text. Raises jet::Error on
 // a missing or locked file; callers that must not fail test for it first.
 void OpenAccessDb(jet::Connection& connection, const std::filesystem::path& file);
+
+// Empties the query (closed, its text and parameter values gone) and gives
+// it the statement's lines. ":name" stands for a parameter, unless the
+// statement is to run as it stands (the statement runner's).
+enum class Colon { parameter, text };
+void Prepare(jet::Query& query, std::initializer_list<std::string_view> lines, Colon colon = Colon::parameter);
 
 // True when one of the table's field names, trimmed, equals the trimmed
 // name: an exact, case-sensitive compare ("zdwide" is not "ZDWIDE").

@@ -3,6 +3,7 @@
 #include "engine/communit.h"
 #include "engine/failure_text.h"
 #include "engine/sheet_helpers.h"
+#include "engine/text_parse.h"
 #include "text/text.h"
 #include "xl/xl.h"
 
@@ -45,7 +46,7 @@ bool cutoff_sheet(std::string_view n) { return holds(n, "截止测试"); }
 using NameTest = bool (*)(std::string_view name);
 
 struct SheetTest {
-    GenerationRun::Filler filler;
+    Filler filler;
     bool needs_vouchers;
     NameTest all;
     NameTest selected;
@@ -53,11 +54,17 @@ struct SheetTest {
 };
 
 constexpr SheetTest kSheetTests[] = {
-    {GenerationRun::Filler::audited, false, audited_sheet, audited_sheet, "审定表填写出错，在表"},
-    {GenerationRun::Filler::detail, false, detail_sheet_of_all, detail_sheet_of_selected, "明细表表填写出错，在表"},
-    {GenerationRun::Filler::check, true, check_sheet_of_all, check_sheet_of_selected, "检查情况表填写出错，在表"},
-    {GenerationRun::Filler::cutoff, true, cutoff_sheet, cutoff_sheet, "截止测试表填写出错，在表"},
+    {Filler::audited, false, audited_sheet, audited_sheet, "审定表填写出错，在表"},
+    {Filler::detail, false, detail_sheet_of_all, detail_sheet_of_selected, "明细表表填写出错，在表"},
+    {Filler::check, true, check_sheet_of_all, check_sheet_of_selected, "检查情况表填写出错，在表"},
+    {Filler::cutoff, true, cutoff_sheet, cutoff_sheet, "截止测试表填写出错，在表"},
 };
+
+std::string_view fill_failure(Filler filler) {
+    for (const SheetTest& test : kSheetTests)
+        if (test.filler == filler) return test.failure;
+    return {};
+}
 
 bool is_open_by_name(xl::Application& excel, std::string_view file_name) {
     const xl::Workbooks& books = excel.workbooks();
@@ -92,17 +99,54 @@ bool IsPlainFileName(std::string_view name) {
     });
 }
 
-void OpenDetail(MDBto_MXBsheet& detail, bool monthly) {
-    if (!monthly) {
-        detail.OpenData();
-        return;
+std::string StoredPaperDirection(jet::Connection connection, std::string_view paper) {
+    jet::Query query(std::move(connection));
+    query.add("select 借贷方向 from A对应底稿 where UCASE(trim(底稿名称))=:dgmc");
+    query.set_param("dgmc", communit::JetKey(paper));
+    query.open();
+    return query.eof() ? std::string() : text::trim(query.as_string("借贷方向"));
+}
+
+Fillers::Fillers(const xminfo& project, xl::Application& excel, PaperData& data)
+    : audited(project, excel, data), detail(project, excel, data), check(project, excel, data),
+      cutoff(project, excel, data) {}
+
+MDBto_sheet& Fillers::of(Filler filler) {
+    switch (filler) {
+        case Filler::audited: return audited;
+        case Filler::detail: return detail;
+        case Filler::check: return check;
+        case Filler::cutoff: break;
     }
-    try {
-        detail.OpenMonthlyData();
-    } catch (const std::exception&) {
-        // Without the months the detail sheet is still worth having.
-        detail.OpenData();
+    return cutoff;
+}
+
+void Fillers::SetPaper(std::string_view name, std::string_view direction) {
+    for (const Filler filler : {Filler::audited, Filler::detail, Filler::check, Filler::cutoff})
+        of(filler).SetPaper(name, direction);
+}
+
+std::vector<Filler> SheetFillers(std::string_view sheet_name, Generator generator, bool has_vouchers) {
+    std::vector<Filler> fillers;
+    for (const SheetTest& test : kSheetTests) {
+        if (test.needs_vouchers && !has_vouchers) continue;
+        if ((generator == Generator::all ? test.all : test.selected)(sheet_name)) fillers.push_back(test.filler);
     }
+    return fillers;
+}
+
+void FillActiveSheet(Fillers& fillers, Filler filler, bool monthly) {
+    if (filler != Filler::detail || !monthly) {
+        fillers.of(filler).OpenData();
+    } else {
+        try {
+            fillers.detail.OpenMonthlyData();
+        } catch (const std::exception&) {
+            // Without the months the detail sheet is still worth having.
+            fillers.detail.OpenData();
+        }
+    }
+    fillers.of(filler).FillSheet();
 }
 
 std::string PaperLine(std::string_view paper, std::string_view direction) {
@@ -118,10 +162,8 @@ GenerationRun::GenerationRun(const xminfo& project, xl::Application& excel, jet:
       generator_(generator),
       alerts_(excel, xl::AlertsOff::Links::off),
       query_(std::move(connection)),
-      audited_(project, excel, query_),
-      detail_(project, excel, query_),
-      check_(project, excel, query_),
-      cutoff_(project, excel, query_) {
+      data_(project, query_),
+      fillers_(project, excel, data_) {
     query_.add("SELECT COUNT(*) as 记录数 FROM 凭证表 ");
     query_.open();
     has_vouchers_ = query_.as_integer("记录数") >= 1;
@@ -136,8 +178,7 @@ bool GenerationRun::Paper(const std::string& name, const std::string& direction,
     }
     xl::Workbook* book = OpenTemplate(name);
     if (!book) return false;
-    for (const Filler kind : {Filler::audited, Filler::detail, Filler::check, Filler::cutoff})
-        filler(kind).SetPaper(name, direction);
+    fillers_.SetPaper(name, direction);
     try {
         FillSheets(*book, monthly);
         pmqEXCEL::FillPlaceholders(*book, project_);
@@ -162,15 +203,7 @@ bool GenerationRun::Paper(const std::string& name, const std::string& direction,
 }
 
 void GenerationRun::ReadAhead(const std::vector<std::string>& papers, bool months) {
-    if (!has_vouchers_) return;
-    if (months) detail_.ReadMonthlyMovementsAhead();
-    try {
-        lines_ahead_ = std::make_unique<VoucherLinesAhead>(query_.connection().connection_string(), project_.mbid, papers);
-    } catch (const std::system_error&) {
-        return;  // no thread to be had: each paper reads its own lines
-    }
-    check_.TakeLinesFrom(lines_ahead_.get());
-    cutoff_.TakeLinesFrom(lines_ahead_.get());
+    if (has_vouchers_) data_.ReadAhead(papers, MDBto_cuteoffsheet::kLatestLines, months);
 }
 
 xl::Workbook* GenerationRun::OpenTemplate(const std::string& name) {
@@ -199,24 +232,16 @@ void GenerationRun::FillSheets(xl::Workbook& book, bool monthly) {
     for (int i = 1; i <= count; ++i) {
         xl::Worksheet& sheet = book.sheets().item(i);
         const std::string name = sheet.name();
-        for (const SheetTest& test : kSheetTests) {
-            if (test.needs_vouchers && !has_vouchers_) continue;
-            if (!(generator_ == Generator::all ? test.all : test.selected)(name)) continue;
+        for (const Filler filler : SheetFillers(name, generator_, has_vouchers_)) {
             try {
                 sheet.activate();
-                Fill(test.filler, monthly);
+                FillActiveSheet(fillers_, filler, monthly && has_vouchers_);
             } catch (const std::exception&) {
-                communit::ShowInfo(std::string(test.failure) + name + "  处。");
+                communit::ShowInfo(std::string(fill_failure(filler)) + name + "  处。");
             }
+            query_.close();  // a read the filling did not walk to its end holds the database's snapshot
         }
     }
-}
-
-void GenerationRun::Fill(Filler kind, bool monthly) {
-    if (kind == Filler::detail) OpenDetail(detail_, monthly && has_vouchers_);
-    else filler(kind).OpenData();
-    filler(kind).FillSheet();
-    query_.close();  // a read the filling did not walk to its end holds the database's snapshot
 }
 
 std::string GenerationRun::active_sheet_name() const {
@@ -225,16 +250,6 @@ std::string GenerationRun::active_sheet_name() const {
     } catch (const std::exception&) {
         return {};
     }
-}
-
-MDBto_sheet& GenerationRun::filler(Filler kind) {
-    switch (kind) {
-        case Filler::audited: return audited_;
-        case Filler::detail: return detail_;
-        case Filler::check: return check_;
-        case Filler::cutoff: break;
-    }
-    return cutoff_;
 }
 
 }  // namespace engine

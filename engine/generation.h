@@ -14,7 +14,6 @@
 #include "jet/jet.h"
 #include "xl/xl.h"
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +27,8 @@ std::string PaperLine(std::string_view paper, std::string_view direction);
 std::string PaperOfLine(std::string_view line);
 
 // The two generators recognise detail and voucher-check sheets by slightly
-// different name rules (see the sheet tests in generation.cpp).
+// different name rules (see the sheet tests in generation.cpp); the ledger
+// program's generation recognises them as the selection does.
 enum class Generator { all, selected };
 
 // The first sheet whose trimmed name is exactly the name given.
@@ -38,14 +38,36 @@ xl::Worksheet* FindSheet(xl::Workbook& book, std::string_view name);
 // in it could lead out of that folder.
 bool IsPlainFileName(std::string_view name);
 
-// Opens a detail sheet's data, with a column per month when monthly; a
-// paper whose months cannot be read still gets its details without them.
-void OpenDetail(MDBto_MXBsheet& detail, bool monthly);
+// The paper's stored direction: 借贷方向 of its A对应底稿 row, trimmed;
+// empty when the paper is not listed.
+std::string StoredPaperDirection(jet::Connection connection, std::string_view paper);
+
+// The four fillers of a run, on the run's data.
+enum class Filler { audited, detail, check, cutoff };
+
+struct Fillers {
+    Fillers(const xminfo& project, xl::Application& excel, PaperData& data);
+    MDBto_sheet& of(Filler filler);
+    // Each filler's paper, before the paper's sheets.
+    void SetPaper(std::string_view name, std::string_view direction);
+
+    MDBto_SDBsheet audited;
+    MDBto_MXBsheet detail;
+    MDBto_checksheet check;
+    MDBto_cuteoffsheet cutoff;
+};
+
+// The fillers that take a sheet of this name, in the order they fill it;
+// without vouchers no voucher sheet is filled.
+std::vector<Filler> SheetFillers(std::string_view sheet_name, Generator generator, bool has_vouchers);
+
+// Fills the active sheet with one filler, its data opened for the paper
+// set; the detail sheet by month when monthly, and without the months when
+// they cannot be read.
+void FillActiveSheet(Fillers& fillers, Filler filler, bool monthly);
 
 class GenerationRun {
 public:
-    enum class Filler { audited, detail, check, cutoff };
-
     // Creates the project folder when it is missing and reads whether the
     // project has vouchers (without them no voucher sheet is filled and no
     // detail sheet is monthly).
@@ -68,8 +90,6 @@ private:
     // Fills every recognised sheet; a sheet whose filling fails is told
     // and the next sheet test goes on.
     void FillSheets(xl::Workbook& book, bool monthly);
-    void Fill(Filler filler, bool monthly);
-    MDBto_sheet& filler(Filler filler);
     // The sheet being worked on when a paper failed; empty when unknown.
     std::string active_sheet_name() const;
 
@@ -80,11 +100,8 @@ private:
     xl::AlertsOff alerts_;
     jet::Query query_;
     bool has_vouchers_ = false;
-    std::unique_ptr<VoucherLinesAhead> lines_ahead_;  // the check and cut-off fillers take from it
-    MDBto_SDBsheet audited_;
-    MDBto_MXBsheet detail_;
-    MDBto_checksheet check_;
-    MDBto_cuteoffsheet cutoff_;
+    PaperData data_;
+    Fillers fillers_;
 };
 
 }  // namespace engine

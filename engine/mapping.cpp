@@ -22,14 +22,16 @@ using TemplateValues = std::array<std::string, kTemplateFields.size()>;
 // index the lines instead), and only the lines whose code changes (letter
 // case included) are written. Of several mapping rows of one code the last
 // written (the table's rowid order) gives the code. The imports store codes
-// trimmed, so the first-level codes are compared as they stand.
+// trimmed, so the first-level codes are compared as they stand. Paper codes
+// are written trimmed: the voucher sheets find a paper's lines by its code
+// on the code index, as stored.
 constexpr std::string_view kMappingOfFirstLevel =
-    "select distinct trim(代码) as 代码, dgcode from 项目对应关系 m where (trim(明细代码)=\"\" or 明细代码 is null) "
+    "select distinct trim(代码) as 代码, trim(dgcode) as dgcode from 项目对应关系 m where (trim(明细代码)=\"\" or 明细代码 is null) "
     "and not exists (select 1 from 项目对应关系 n where n.rowid>m.rowid and "
     "(trim(n.明细代码)=\"\" or n.明细代码 is null) and trim(n.代码)=trim(m.代码))";
 constexpr std::string_view kFirstLevelOfLine = "a.一级编码+\"\"=b.代码";
 constexpr std::string_view kMappingOfDetail =
-    "select distinct trim(明细代码) as 明细代码, dgcode from 项目对应关系 m where trim(明细代码)<>\"\" "
+    "select distinct trim(明细代码) as 明细代码, trim(dgcode) as dgcode from 项目对应关系 m where trim(明细代码)<>\"\" "
     "and not 明细代码 is null and not exists (select 1 from 项目对应关系 n where n.rowid>m.rowid and "
     "trim(n.明细代码)=trim(m.明细代码))";
 // Most projects have no detail row: the test that there is one is made once,
@@ -57,7 +59,7 @@ constexpr std::string_view kPaperOfDetail =
 // Paper codes of the mapping rows whose paper the template set knows.
 std::string paper_code_statement(std::string_view head, const xminfo& project) {
     return std::string(head) +
-           "SET a.dgcode=b.顺序号  where trim(A.底稿名称)=trim(B.底稿名称)  and b.mbid=" + jet::quoted_literal(project.mbid, '\'');
+           "SET a.dgcode=trim(b.顺序号)  where trim(A.底稿名称)=trim(B.底稿名称)  and b.mbid=" + jet::quoted_literal(project.mbid, '\'');
 }
 
 // Runs a statement on its own query; a failure raises.

@@ -65,9 +65,7 @@ DgSys::DgSys(std::filesystem::path home) : home_(std::move(home)), query_(connec
 }
 
 void DgSys::Prepare(std::string_view sql, const Params& params) {
-    query_.close();
-    query_.clear();
-    query_.add(sql);
+    communit::Prepare(query_, {sql});
     for (const auto& [name, value] : params) query_.set_param(name, value);
 }
 

@@ -42,9 +42,7 @@ bool holds_no_project_data(const fs::path& file) {
     communit::OpenAccessDb(connection, file);
     jet::Query query(connection);
     for (const std::string& table : project_tables(connection)) {
-        query.close();
-        query.clear();
-        query.add("select count(*) as n from " + table);
+        communit::Prepare(query, {"select count(*) as n from " + table});
         query.open();
         if (query.as_integer("n") != 0) return false;
     }
@@ -91,10 +89,7 @@ void DgHandle::ExecSQLShowingError(std::string_view sql) {
     jet::Query& query = *query_;
     const bool param_check = query.param_check();
     try {
-        query.close();
-        query.clear();
-        query.set_param_check(false);
-        query.add(sql);
+        communit::Prepare(query, {sql}, communit::Colon::text);
         query.exec_sql();
         query.close();
     } catch (const std::exception&) {
@@ -124,9 +119,7 @@ void DgHandle::EmptyProjectTables() {
     jet::Query query(connection_);
     jet::Transaction transaction(connection_);
     const auto run = [&](const std::string& sql) {
-        query.close();
-        query.clear();
-        query.add(sql);
+        communit::Prepare(query, {sql});
         query.exec_sql();
     };
     for (const std::string& table : project_tables(connection_)) run("delete from " + table);

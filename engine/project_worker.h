@@ -4,8 +4,8 @@
 // connection of a worker it has already freed (copies share it).
 //
 // The worker's operations on the project live in one source file each
-// (project_worker*.cpp); this file holds the shell: creation, connection,
-// the statement runner, compaction and the template command.
+// (project_worker_*.cpp); project_worker.cpp holds the shell: creation,
+// connection, the statement runner, compaction and the template command.
 
 #include "engine/project_info.h"
 #include "jet/jet.h"

@@ -1,4 +1,6 @@
 #include "engine/project_worker.h"
+
+#include "engine/communit.h"
 #include "text/text.h"
 
 #include <array>
@@ -34,14 +36,10 @@ CodeTotals DgHandle::ReportCodeTotals(std::string_view column) {
     if (!query_) return totals;
     jet::Query& query = *query_;
     for (std::string_view sql : kSpreadCodes) {
-        query.close();
-        query.clear();
-        query.add(sql);
+        communit::Prepare(query, {sql});
         query.exec_sql();
     }
-    query.close();
-    query.clear();
-    query.add("select  报表代码,期初,借方发生,贷方发生,期末 from DG7 ");
+    communit::Prepare(query, {"select  报表代码,期初,借方发生,贷方发生,期末 from DG7 "});
     // Income rows count by their credit movement only when they were closed
     // out (no closing balance).
     if (column == "贷方发生")

@@ -1,10 +1,14 @@
 #include "engine/project_worker.h"
+
+#include "engine/communit.h"
 #include "engine/text_parse.h"
 
+#include "jet/top.h"
 #include "os/os.h"
 #include "ui/ui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,7 +21,7 @@ namespace {
 struct SampleSize {
     std::size_t from;     // the smallest line count of the band
     std::size_t random;   // lines drawn at random
-    std::size_t largest;  // lines of the largest debit plus credit
+    std::size_t largest;  // the largest lines (by line_size)
 };
 constexpr SampleSize kSampleSizes[] = {
     {1000, 25, 35}, {500, 15, 30}, {200, 15, 20}, {50, 15, 15}, {20, 10, 10},
@@ -39,7 +43,7 @@ constexpr std::size_t most_lines(std::size_t SampleSize::*lines) {
 }
 
 // The lines that can still be among a paper's draw by the smallest key,
-// kept in table order while the lines stream past (a paper can have a
+// kept while the lines stream past in table order (a paper can have a
 // million lines): the `most` smallest keys so far and every line tied with
 // the last of them. Any smaller draw is found among them.
 class Draw {
@@ -52,17 +56,11 @@ public:
         if (lines_.size() >= prune_at_) prune();
     }
 
-    // Jet's TOP count (count <= most): the first count lines by key, lines
-    // of the same key in table order, and every further line tied with the
-    // last of them.
-    std::vector<long long> ids(std::size_t count) {
+    // The draw of count lines (count <= most), as the statement's TOP count
+    // draws them: lines of the same key in table order.
+    std::vector<long long> ids(std::size_t count) const {
         std::vector<long long> ids;
-        if (count == 0) return ids;
-        std::stable_sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.key < b.key; });
-        for (const Line& line : lines_) {
-            if (ids.size() >= count && line.key != lines_[count - 1].key) break;
-            ids.push_back(line.id);
-        }
+        for (const Line& line : jet::top_with_ties(lines_, count, by_key)) ids.push_back(line.id);
         return ids;
     }
 
@@ -71,15 +69,13 @@ private:
         long long id;
         double key;
     };
+    static bool by_key(const Line& a, const Line& b) { return a.key < b.key; }
 
-    // Drops the lines whose key is above the most-th smallest so far: they
-    // can be neither drawn nor tied with the last line drawn.
+    // Lines whose key is above the most-th smallest so far can be neither
+    // drawn nor tied with the last line drawn. Those kept stay ahead of the
+    // lines still to come, as in the table.
     void prune() {
-        std::vector<double> keys(lines_.size());
-        std::transform(lines_.begin(), lines_.end(), keys.begin(), [](const Line& l) { return l.key; });
-        std::nth_element(keys.begin(), keys.begin() + long(most_ - 1), keys.end());
-        const double last = keys[most_ - 1];
-        std::erase_if(lines_, [&](const Line& l) { return l.key > last; });
+        lines_ = jet::top_with_ties(std::move(lines_), most_, by_key);
         // Many ties stay: wait for as many new lines again.
         prune_at_ = 2 * lines_.size() + 4 * most_ + 64;
     }
@@ -89,23 +85,27 @@ private:
     std::vector<Line> lines_;
 };
 
+// The size of a line for the largest-amount draw: its debit and credit
+// whatever their sign, so that a red-ink line (a negative amount, as a
+// reversal is booked) counts as large as it is.
+double line_size(double debit, double credit) { return std::fabs(debit) + std::fabs(credit); }
+
 // One paper's lines as they go past: their count, which sets the sample's
 // size, and the candidates of its two draws, the random one by the
-// database's random number of each line and the largest by debit plus
-// credit.
+// database's random number of each line and the largest by the line's size.
 struct PaperDraws {
     std::size_t lines = 0;
     Draw random{most_lines(&SampleSize::random)};
     Draw largest{most_lines(&SampleSize::largest)};
 
-    void add(long long id, double draw, double amount) {
+    void add(long long id, double draw, double debit, double credit) {
         ++lines;
         random.add(id, draw);
-        largest.add(id, -amount);
+        largest.add(id, -line_size(debit, credit));
     }
 
     // The ids in the order they go into 抽凭表: the random draw first.
-    std::vector<long long> ids() {
+    std::vector<long long> ids() const {
         const SampleSize size = sample_size(lines);
         std::vector<long long> ids = random.ids(size.random);
         std::vector<long long> more = largest.ids(size.largest);
@@ -113,13 +113,6 @@ struct PaperDraws {
         return ids;
     }
 };
-
-// Puts a statement into the query, ready to run or open.
-void prepare(jet::Query& query, std::initializer_list<std::string_view> lines) {
-    query.close();
-    query.clear();
-    for (std::string_view line : lines) query.add(line);
-}
 
 // Every paper code of the mapping once, in the mapping's order.
 std::vector<std::string> paper_codes(const jet::Connection& connection) {
@@ -143,7 +136,7 @@ std::vector<std::string> paper_codes(const jet::Connection& connection) {
 // Gives the ids of the lines marked before, in the table's order.
 std::vector<long long> draw_lines(jet::Connection& connection, jet::Query& query, const std::string& xmid,
                                   std::unordered_map<std::string, PaperDraws>& papers) {
-    prepare(query, {"select id, DGCODE, 借方, 贷方, 抽凭标志 from 凭证表 where xmid=:xmid order by id"});
+    communit::Prepare(query, {"select id, DGCODE, 借方, 贷方, 抽凭标志 from 凭证表 where xmid=:xmid order by id"});
     query.set_param("xmid", xmid);
     query.open_forward();
     std::vector<long long> marked;
@@ -159,7 +152,7 @@ std::vector<long long> draw_lines(jet::Connection& connection, jet::Query& query
         const double draw = connection.random();
         const auto paper = papers.find(key);
         if (paper == papers.end()) continue;
-        paper->second.add(id, draw, query.field(std::size_t{2}).as_float() + query.field(std::size_t{3}).as_float());
+        paper->second.add(id, draw, query.field(std::size_t{2}).as_float(), query.field(std::size_t{3}).as_float());
     }
     query.close();
     return marked;
@@ -170,7 +163,7 @@ std::vector<long long> draw_lines(jet::Connection& connection, jet::Query& query
 // run of consecutive ids at a time, as the lines marked are mostly few and
 // apart, or all.
 void clear_marks(jet::Query& query, const std::vector<long long>& ids) {
-    prepare(query, {" update 凭证表 set 抽凭标志=false WHERE id>=:low and id<=:high"});
+    communit::Prepare(query, {" update 凭证表 set 抽凭标志=false WHERE id>=:low and id<=:high"});
     for (std::size_t first = 0, last = 0; first < ids.size(); first = last + 1) {
         for (last = first; last + 1 < ids.size() && ids[last + 1] == ids[last] + 1;) ++last;
         query.set_param("low", ids[first]);
@@ -188,7 +181,7 @@ void DgHandle::SampleVouchers() {
 
     // The whole run or nothing: a failure leaves the previous sample.
     jet::Transaction transaction(connection_);
-    prepare(query, {"delete from 抽凭表"});
+    communit::Prepare(query, {"delete from 抽凭表"});
     query.exec_sql();
 
     std::unordered_map<std::string, PaperDraws> papers;
@@ -204,7 +197,7 @@ void DgHandle::SampleVouchers() {
         }
     }
 
-    prepare(query, {"update 凭证表 a,抽凭表 b  set a.抽凭标志=true where a.id=B.id"});
+    communit::Prepare(query, {"update 凭证表 a,抽凭表 b  set a.抽凭标志=true where a.id=B.id"});
     query.exec_sql();
     transaction.commit();
     ui::show_plain("抽凭完毕！");

@@ -1,27 +1,23 @@
 #pragma once
 // The working-paper sheet fillers (unit CSHandle): one class per kind of
 // sheet, each filling the active sheet of a generated paper from the
-// project database under the template's hidden keyword row.
+// project database under the template's hidden keyword row. Each filler's
+// rule reads in a file of its own: audited_sheet.cpp (审定表),
+// detail_sheet.cpp (明细表), check_sheet.cpp (检查情况表) and
+// cutoff_sheet.cpp (截止测试). They find the template's columns through
+// sheet_columns.h and ask PaperData (paper_data.h) for what they list.
 //
-// The generator makes one filler of each class per run with the worker's
-// project, spreadsheet application and query, and for each recognised
-// sheet sets the paper, activates the sheet and calls OpenData (or
-// OpenMonthlyData) and then FillSheet.
+// The generator makes one filler of each class per run, on the run's
+// PaperData, and for each recognised sheet sets the paper, activates the
+// sheet and calls OpenData (or OpenMonthlyData) and then FillSheet.
 
+#include "engine/paper_data.h"
 #include "engine/project_info.h"
-#include "jet/jet.h"
+#include "engine/sheet_columns.h"
 
-#include <array>
-#include <condition_variable>
-#include <cstddef>
 #include <functional>
-#include <future>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace xl {
@@ -37,40 +33,14 @@ public:
     virtual ~IMDBtoSheet() = default;
     // Writes the opened data into the active sheet of the active workbook.
     virtual void FillSheet() = 0;
-    // Opens the data of the current paper on the query.
+    // Opens the data of the current paper.
     virtual void OpenData() = 0;
 };
 
-// The column of each template keyword, 0 where the template has none.
-template <class Slot, std::size_t N>
-struct SlotColumns {
-    std::array<int, N> columns{};
-    int& operator[](Slot slot) { return columns[std::size_t(slot)]; }
-    int operator[](Slot slot) const { return columns[std::size_t(slot)]; }
-};
-
-// The keywords of the audited-figures and detail sheets.
-enum class AccountColumn {
-    科目编号, 科目名称, 方向, 未审期初数, 审定期初数, 未审借方发生, 未审贷方发生, 未审期末数, 审定期末数,
-    未审发生, 审定发生, 期末调整借方, 期末调整贷方, 期末重分类借方, 期末重分类贷方,
-    月1, 月2, 月3, 月4, 月5, 月6, 月7, 月8, 月9, 月10, 月11, 月12,
-};
-using AccountColumns = SlotColumns<AccountColumn, 27>;
-
-// The keywords of the voucher-check and cut-off sheets.
-enum class VoucherColumn { 记账时间, 凭证种类, 凭证编号, 业务说明, 科目名称, 对方科目名称, 借方发生额, 贷方发生额 };
-using VoucherColumns = SlotColumns<VoucherColumn, 8>;
-
-// Accounts of the balance table by paper (the paper name as the statements
-// compare it), in a statement's order; each account's fields as the
-// filler's statement names them.
-using Account = std::vector<jet::Value>;
-using PaperAccounts = std::unordered_map<std::string, std::vector<Account>>;
-
 class MDBto_sheet : public IMDBtoSheet {
 public:
-    // The query is the worker's: shared, not owned.
-    MDBto_sheet(const xminfo& project, xl::Application& excel, jet::Query& query);
+    // The data is the run's: shared, not owned.
+    MDBto_sheet(const xminfo& project, xl::Application& excel, PaperData& data);
 
     // The paper (its template's file name) and its direction ("借" or
     // "贷", the paper's stored 借贷方向), before each sheet.
@@ -79,9 +49,11 @@ public:
     const std::string& direction() const { return direction_; }
 
 protected:
+    static constexpr double kRowHeight = 15.75;
+
     xl::Worksheet& ActiveSheet() const;
-    // Formulas that could not be written for want of a direction: the
-    // paper's own (no code) or an account row's. The sheet is filled
+    // What could not be written for want of a direction: the paper's totals
+    // (no code) or an account row's audited formulas. The sheet is filled
     // without them and the user is told once per sheet.
     void NoteMissingDirection(std::string_view code = {});
     void ReportMissingDirections();
@@ -98,7 +70,7 @@ protected:
     xl::Application& excel_;
     xminfo project_;
     std::string direction_;
-    jet::Query& query_;
+    PaperData& data_;
 
 private:
     bool paper_without_direction_ = false;
@@ -106,7 +78,8 @@ private:
 };
 
 // The audited-figures sheet 审定表: the paper's rows marked is审定表, with
-// the audited closing and movement formulas and the SUMIF totals.
+// the audited closing and movement formulas by each row's side and the
+// SUMIF totals by the paper's.
 class MDBto_SDBsheet : public MDBto_sheet {
 public:
     using MDBto_sheet::MDBto_sheet;
@@ -116,15 +89,8 @@ public:
 
 private:
     void Fill();
-    // Read at the first audited-figures sheet of the run: a statement per
-    // paper scanned the whole balance table each time.
-    std::optional<PaperAccounts> accounts_;
-    const std::vector<Account>* paper_accounts_ = nullptr;  // null: the paper has none
+    const std::vector<Account>* accounts_ = nullptr;  // null: the paper has none
 };
-
-// The credit movement of each month by code (JetKey), as the saved query
-// a贷方分月 gives it.
-using MonthlyMovements = std::unordered_map<std::string, std::array<jet::Value, 12>>;
 
 // The detail sheet 明细表 / 账项明细表: the paper's leaf accounts, with the
 // credit movement of each month when opened by month.
@@ -132,58 +98,17 @@ class MDBto_MXBsheet : public MDBto_sheet {
 public:
     using MDBto_sheet::MDBto_sheet;
     void OpenData() override;
+    // A failure to read the months reaches the caller (the sheet is then
+    // worth filling without them).
     void OpenMonthlyData();
     void FillSheet() override;
     static AccountColumns MapHeaders(xl::Worksheet& sheet, int header_row, int column_count);
-    // Starts reading the monthly movements on a connection of its own, while
-    // the run goes on with other papers; the first monthly paper takes them.
-    void ReadMonthlyMovementsAhead();
 
 private:
-    // Takes the paper's accounts; monthly: only those with a code, as the
-    // join with the monthly movements finds them.
-    void Open(bool monthly);
+    void Open(const MonthlyCredits* months);
     void Fill();
-    bool monthly_ = false;
-    // Read at the first detail sheet of the run: a statement per paper
-    // scanned the whole balance table each time.
-    std::optional<PaperAccounts> accounts_;
-    std::vector<const Account*> paper_accounts_;
-    // Read at the first monthly paper of the run: the saved query sums the
-    // whole voucher table, the same for every paper.
-    std::optional<MonthlyMovements> movements_;
-    std::future<MonthlyMovements> movements_ahead_;
-};
-
-// The voucher lines of the papers' check and cut-off sheets, found paper by
-// paper in the run's order on a connection and thread of their own while
-// the run fills the earlier papers.
-class VoucherLinesAhead {
-public:
-    struct Lines {
-        std::vector<long long> sampled;  // the check sheet's ids, in the table's order
-        std::vector<long long> latest;   // the cut-off sheet's ids, latest first
-    };
-    // Starts the thread; std::system_error when there is none to be had.
-    VoucherLinesAhead(std::string connection_text, std::string mbid, std::vector<std::string> papers);
-    ~VoucherLinesAhead();
-    VoucherLinesAhead(const VoucherLinesAhead&) = delete;
-    VoucherLinesAhead& operator=(const VoucherLinesAhead&) = delete;
-
-    // The paper's lines, waiting for them; null when the paper is not one
-    // of the run's or its lines could not be read.
-    const Lines* of(std::string_view paper);
-
-private:
-    void Read(const std::string& connection_text, const std::string& mbid);
-
-    const std::vector<std::string> papers_;
-    std::vector<Lines> lines_;  // one per paper, sized once
-    std::mutex mutex_;
-    std::condition_variable read_;
-    std::size_t papers_read_ = 0;  // the first papers_read_ of lines_ are there
-    bool stopped_ = false;         // by a failure, or by the run's end
-    std::thread thread_;
+    std::vector<const Account*> accounts_;
+    const MonthlyCredits* months_ = nullptr;  // opened by month
 };
 
 // The voucher-check sheet 检查情况表: the paper's sampled voucher lines.
@@ -194,38 +119,28 @@ public:
     // Errors reach the caller.
     void FillSheet() override;
     static VoucherColumns MapHeaders(xl::Worksheet& sheet, int header_row, int column_count);
-    // Takes the papers' lines from there when it has them (not owned).
-    void TakeLinesFrom(VoucherLinesAhead* ahead) { lines_ahead_ = ahead; }
 
 protected:
-    // The paper's voucher code: dgfileinfo.顺序号 of the paper in the
-    // project's template set, or "BBB", which no voucher line carries.
-    std::string PaperCode();
-    const VoucherLinesAhead::Lines* LinesReadAhead() const;
-    // Writes the query's lines under the header row; with need_name, a
-    // template without a 科目名称 keyword gets only the column layout.
+    // Writes the opened lines under the header row in the voucher sheets'
+    // layout; with need_name, a template without a 科目名称 keyword gets
+    // only the layout.
     void FillLines(bool need_name);
 
 private:
     void WriteLines(xl::Worksheet& sheet, int first_row, const VoucherColumns& map);
-    VoucherLinesAhead* lines_ahead_ = nullptr;
 };
 
 // The cut-off test sheet 截止测试: the paper's latest voucher lines, the
 // same layout as the voucher-check sheet.
 class MDBto_cuteoffsheet : public MDBto_checksheet {
 public:
+    // Which lines the sheet lists (cutoff_sheet.cpp).
+    static const LatestRule kLatestLines;
+
     using MDBto_checksheet::MDBto_checksheet;
-    // The 15 latest lines by year, month and voucher number (in natural
-    // order: the text before the digits, then the digits as a number),
-    // with every line that ties with the fifteenth.
     void OpenData() override;
     // Errors stop the filling and leave what was written.
     void FillSheet() override;
 };
-
-// The paper's stored direction: 借贷方向 of its A对应底稿 row, trimmed;
-// empty when the paper is not listed.
-std::string StoredPaperDirection(jet::Connection connection, std::string_view paper);
 
 }  // namespace engine

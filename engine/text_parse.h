@@ -28,7 +28,9 @@ std::optional<double> DigitsToDate(std::string_view text);
 bool IsDigits(std::string_view text);
 
 // A text as Jet's trim() and "=" see it: spaces off both ends, ASCII letters
-// in one case (upper). Keys of look-ups that stand for a join.
+// in one case (upper). The one key of a program's look-up that stands for a
+// statement's comparison (UCASE(trim(...)) or a join on trimmed codes):
+// paper names, paper codes, account codes.
 std::string JetKey(std::string_view text);
 // Spaces off both ends (Jet's trim()), a part of text.
 std::string_view JetTrim(std::string_view text);

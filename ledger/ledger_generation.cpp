@@ -3,7 +3,8 @@
 
 #include "ledger/ledger_window.h"
 
-#include "engine/sheet_fillers.h"
+#include "engine/communit.h"
+#include "engine/generation.h"
 #include "os/os.h"
 #include "text/text.h"
 #include "ui/ui.h"
@@ -22,10 +23,7 @@ void Tfrmpzh::btnokClick() {
         ~Release() { area.ExcelApp = nullptr; }
     } release{workarea};
 
-    qryTMP.close();
-    qryTMP.clear();
-    qryTMP.set_param_check(true);
-    qryTMP.add("select * from 项目对应关系 where xmid=:xmid  and trim(代码)=:code");
+    communit::Prepare(qryTMP, {"select * from 项目对应关系 where xmid=:xmid  and trim(代码)=:code"});
     qryTMP.set_param("xmid", workarea.project().xmid);
     qryTMP.set_param("code", ledger_code());
     qryTMP.open();

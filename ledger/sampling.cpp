@@ -1,5 +1,6 @@
 #include "ledger/sampling.h"
 
+#include "engine/communit.h"
 #include "text/text.h"
 #include "xl/number_format.h"
 
@@ -25,13 +26,6 @@ constexpr std::string_view kSelectedColumns = "  凭证表.id, 凭证表.借方,
 constexpr std::string_view kDebitLines = " and 借方<>0 ";
 constexpr std::string_view kCreditLines = " and 贷方<>0 ";
 constexpr std::string_view kSampled = "  and 抽凭标志=true ";
-
-void prepare(jet::Query& query, std::initializer_list<std::string_view> lines) {
-    query.close();
-    query.clear();
-    query.set_param_check(true);
-    for (std::string_view line : lines) query.add(line);
-}
 
 std::string account_pattern(std::string_view code) { return jet::like_literal(text::trim(code)) + "%"; }
 
@@ -104,7 +98,7 @@ void VoucherSampling::Bind(std::string_view code) {
 }
 
 long long VoucherSampling::Count(std::string_view code, std::string_view condition) {
-    prepare(query_, {"select count(*) as reccount  from 凭证表 ", kAccountLines, condition});
+    communit::Prepare(query_, {"select count(*) as reccount  from 凭证表 ", kAccountLines, condition});
     Bind(code);
     query_.open();
     const long long count = query_.eof() ? 0 : query_.as_integer("reccount");
@@ -115,9 +109,9 @@ long long VoucherSampling::Count(std::string_view code, std::string_view conditi
 long long VoucherSampling::LineCount(std::string_view code) { return Count(code, ""); }
 
 void VoucherSampling::Reset(std::string_view code) {
-    prepare(query_, {"delete from 抽凭表"});
+    communit::Prepare(query_, {"delete from 抽凭表"});
     query_.exec_sql();
-    prepare(query_, {" update 凭证表 set 抽凭标志=false", kAccountLines});
+    communit::Prepare(query_, {" update 凭证表 set 抽凭标志=false", kAccountLines});
     Bind(code);
     query_.exec_sql();
 }
@@ -126,13 +120,13 @@ void VoucherSampling::Insert(std::string_view code, std::optional<long long> top
     const std::string selection = top ? " SELECT TOP " + std::to_string(*top) + std::string(kSelectedColumns)
                                       : " SELECT " + std::string(kSelectedColumns);
     const std::string where = condition.empty() ? std::string() : "  and  " + std::string(condition);
-    prepare(query_, {kInsertInto, selection, " FROM 凭证表 ", kAccountLines, where, " ORDER BY Rnd(id)"});
+    communit::Prepare(query_, {kInsertInto, selection, " FROM 凭证表 ", kAccountLines, where, " ORDER BY Rnd(id)"});
     Bind(code);
     query_.exec_sql();
 }
 
 void VoucherSampling::Mark() {
-    prepare(query_, {"update 凭证表 a,抽凭表 b  set a.抽凭标志=true where a.id=B.id"});
+    communit::Prepare(query_, {"update 凭证表 a,抽凭表 b  set a.抽凭标志=true where a.id=B.id"});
     query_.exec_sql();
 }
 
@@ -151,11 +145,11 @@ void VoucherSampling::Systematic(std::string_view code, long long step, std::str
     const auto start = text::try_str_to_float(start_text);
     if (step == 0) throw jet::Error(os::FailureKind::stated, "除数为零", statement);
     if (!start) throw jet::Error(os::FailureKind::stated, "'" + std::string(start_text) + "' 不是有效的数值", statement);
-    prepare(query_, {statement});
+    communit::Prepare(query_, {statement});
     query_.set_param("step", step);
     query_.set_param("start", *start);
     query_.exec_sql();
-    prepare(query_, {" DELETE FROM 抽凭表  WHERE 抽凭标志=FALSE"});
+    communit::Prepare(query_, {" DELETE FROM 抽凭表  WHERE 抽凭标志=FALSE"});
     query_.exec_sql();
     Mark();
 }
@@ -177,7 +171,7 @@ StratumSizes VoucherSampling::StratumCounts(std::string_view ledger_code) {
 
 Statistics VoucherSampling::AccountStatistics(std::string_view code) {
     const auto sums = [&](std::string_view condition, std::string_view amount) {
-        prepare(query_, {"select count(*) as reccount,sum(" + std::string(amount) + ") as total from 凭证表 ",
+        communit::Prepare(query_, {"select count(*) as reccount,sum(" + std::string(amount) + ") as total from 凭证表 ",
                          kAccountLines, condition});
         Bind(code);
         query_.open();

@@ -4,6 +4,7 @@
 
 #include "ledger/work_area.h"
 
+#include "engine/communit.h"
 #include "engine/generation.h"
 #include "engine/mapping.h"
 #include "engine/sheet_fillers.h"
@@ -22,68 +23,15 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kEntryMark = ">>";
 
-// Which filler takes a sheet, by its name; a sheet may pass several tests
-// and is then filled by each, in this order.
-enum class Filler { audited, detail, check, cutoff };
-
-struct SheetTest {
-    Filler filler;
-    bool exact;  // the trimmed name is the word; else the name holds it
-    std::string_view word;
-};
-
-constexpr SheetTest kSheetTests[] = {
-    {Filler::audited, true, "审定表"},
-    {Filler::detail, false, "明细表"},
-    {Filler::check, true, "检查情况表"},
-    {Filler::cutoff, false, "截止测试"},
-};
-
-bool passes(const SheetTest& test, const std::string& name) {
-    return test.exact ? text::trim(name) == test.word : name.find(test.word) != std::string::npos;
-}
-
-// The fillers of one run, sharing the work area's query.
-struct Fillers {
-    Fillers(const engine::xminfo& project, xl::Application& excel, jet::Query& query)
-        : audited(project, excel, query), detail(project, excel, query), check(project, excel, query),
-          cutoff(project, excel, query) {}
-
-    engine::MDBto_sheet& of(Filler kind) {
-        switch (kind) {
-            case Filler::audited: return audited;
-            case Filler::detail: return detail;
-            case Filler::check: return check;
-            case Filler::cutoff: break;
-        }
-        return cutoff;
-    }
-
-    engine::MDBto_SDBsheet audited;
-    engine::MDBto_MXBsheet detail;
-    engine::MDBto_checksheet check;
-    engine::MDBto_cuteoffsheet cutoff;
-};
-
 // The paper's DGFILEINFO row asks for a column per month.
 bool is_monthly(jet::Query& query, const std::string& name) {
-    query.close();
-    query.clear();
-    query.set_param_check(true);
-    query.add("select  (底稿名称) as 底稿名称,(iseachmonth) as bzf from DGFILEINFO  ");
-    query.add(" where (trim(底稿名称)=:name) ");
+    communit::Prepare(query, {"select  (底稿名称) as 底稿名称,(iseachmonth) as bzf from DGFILEINFO  ",
+                              " where (trim(底稿名称)=:name) "});
     query.set_param("name", name);
     query.open();
     const bool monthly = !query.eof() && query.as_boolean("bzf");
     query.close();
     return monthly;
-}
-
-void fill(Fillers& fillers, Filler kind, bool monthly) {
-    engine::MDBto_sheet& filler = fillers.of(kind);
-    if (kind == Filler::detail) engine::OpenDetail(fillers.detail, monthly);
-    else filler.OpenData();
-    filler.FillSheet();
 }
 
 }  // namespace
@@ -116,7 +64,8 @@ void dgWorkArea::GenerateSelected(const std::vector<std::string>& entries) {
     fs::create_directories(text::stored_path(project_.path));
     MarkAuditedRows();
     jet::Query query(connection_);
-    Fillers fillers(project_, excel, query);
+    engine::PaperData data(project_, query);
+    engine::Fillers fillers(project_, excel, data);
     xl::AlertsOff alerts(excel);
     for (const std::string& entry : entries) {
         const std::size_t mark = entry.find(kEntryMark);
@@ -126,15 +75,14 @@ void dgWorkArea::GenerateSelected(const std::vector<std::string>& entries) {
         if (!engine::IsPlainFileName(name)) throw std::runtime_error("底稿名称不能用作文件名：" + name);
         xl::Workbook& book = excel.workbooks().open(text::join_path(project_.mbPATH, name));
         const bool monthly = is_monthly(query, name);
-        for (const Filler kind : {Filler::audited, Filler::detail, Filler::check, Filler::cutoff})
-            fillers.of(kind).SetPaper(name, direction);
+        fillers.SetPaper(name, direction);
         const int count = book.sheets().count();
         for (int i = 1; i <= count; ++i) {
             xl::Worksheet& sheet = book.sheets().item(i);
-            for (const SheetTest& test : kSheetTests) {
-                if (!passes(test, sheet.name())) continue;
+            // The voucher sheets are filled whether the project has vouchers or not.
+            for (const engine::Filler filler : engine::SheetFillers(sheet.name(), engine::Generator::selected, true)) {
                 sheet.activate();
-                fill(fillers, test.filler, monthly);
+                engine::FillActiveSheet(fillers, filler, monthly);
             }
         }
         engine::pmqEXCEL::FillPlaceholders(book, project_);

@@ -1,5 +1,6 @@
 #include "ledger/xmmanager.h"
 
+#include "engine/communit.h"
 #include "engine/forms/form_handlers.h"
 #include "ledger/ledger_window.h"
 #include "text/text.h"
@@ -80,9 +81,7 @@ void Tfmxmgl::FormCreate() {
 }
 
 void Tfmxmgl::Rebuild() {
-    qrytmp.close();
-    qrytmp.clear();
-    qrytmp.add("delete from  TMP核算项目 ");
+    communit::Prepare(qrytmp, {"delete from  TMP核算项目 "});
     qrytmp.exec_sql();
     // One row per account and item type of the project; 是否关联 starts
     // at the table's default.

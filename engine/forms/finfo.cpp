@@ -295,12 +295,10 @@ void Tfminfo::Button1Click() {
         communit::ShowInfo(kExpanded);
         return;
     }
-    qrydg.close();
-    qrydg.clear();
     // Sub-accounts are the non-auxiliary rows longer than the project's
     // first-level codes.
-    qrydg.add("insert into 项目对应关系(xmid,代码,科目名称,明细代码,明细名称 ,借贷方向)");
-    qrydg.add("  select  xmid,一级科目代码,一级科目名称,代码,科目名称,借贷方向  from DG7 ");
+    communit::Prepare(qrydg, {"insert into 项目对应关系(xmid,代码,科目名称,明细代码,明细名称 ,借贷方向)",
+                              "  select  xmid,一级科目代码,一级科目名称,代码,科目名称,借贷方向  from DG7 "});
     qrydg.add("  where 代码 like :km and len(trim(代码))<>:kmlen and not isxm");
     qrydg.add(" AND  xmid=:xmid");
     qrydg.set_param("km", prefix);

@@ -184,8 +184,6 @@ RegKey* Registry::find(std::string_view path) { return find_key(keys_, path); }
 
 const RegKey* Registry::key(std::string_view path) const { return find_key(keys_, path); }
 
-bool Registry::has_key(std::string_view path) const { return key(path) != nullptr; }
-
 void Registry::create_key(std::string_view path) {
     if (path.empty() || path.front() == '\\' || path.back() == '\\' || path.find("\\\\") != std::string_view::npos ||
         path.find_first_of("[]\n\r") != std::string_view::npos)

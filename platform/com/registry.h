@@ -53,7 +53,6 @@ public:
     // Creates the folder when needed.
     void save(const std::filesystem::path& file) const;
 
-    bool has_key(std::string_view path) const;
     const RegKey* key(std::string_view path) const;
     // Creates the key when missing and sets or replaces the value.
     void set(std::string_view path, std::string_view name, RegValue value);

@@ -324,9 +324,7 @@ public:
 
     void first();
     void next();
-    void prior();
     bool eof() const;
-    bool bof() const;
     std::size_t record_count() const;
     // Position among the visible rows (0-based), and moving to one.
     std::size_t position() const;

@@ -307,13 +307,7 @@ void Table::next() {
     auto& s = need();
     if (s.pos < s.visible.size()) ++s.pos;
 }
-void Table::prior() {
-    if (editing()) post();
-    auto& s = need();
-    if (s.pos > 0) --s.pos;
-}
 bool Table::eof() const { return !state_ || state_->pos >= state_->visible.size(); }
-bool Table::bof() const { return !state_ || state_->pos == 0; }
 std::size_t Table::record_count() const { return state_ ? state_->visible.size() : 0; }
 std::size_t Table::position() const { return state_ ? state_->pos : 0; }
 

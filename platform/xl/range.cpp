@@ -319,7 +319,6 @@ Range Range::cells(int row, int column) const {
 }
 
 Range Range::entire_row() const { return Range(*sheet_, row_range(ref_.first.row, ref_.last.row)); }
-Range Range::entire_column() const { return Range(*sheet_, column_range(ref_.first.column, ref_.last.column)); }
 
 Range Range::rows(int index) const {
     int row = ref_.first.row + index - 1;
@@ -571,7 +570,6 @@ void Range::set_font_name(std::string_view name) const {
 }
 void Range::set_font_size(double size) const { restyle(*this, [&](Style& s) { s.font.size = size; }); }
 void Range::set_bold(bool bold) const { restyle(*this, [&](Style& s) { s.font.bold = bold; }); }
-void Range::set_italic(bool italic) const { restyle(*this, [&](Style& s) { s.font.italic = italic; }); }
 void Range::set_font_color(std::int32_t color) const { restyle(*this, [&](Style& s) { s.font.color = color; }); }
 HAlign Range::horizontal_alignment() const { return style_of(*this).horizontal; }
 void Range::set_horizontal_alignment(HAlign align) const { restyle(*this, [&](Style& s) { s.horizontal = align; }); }

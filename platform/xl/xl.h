@@ -179,7 +179,6 @@ public:
     // A cell of this range, counted from its top-left (1, 1); may lie outside.
     Range cells(int row, int column) const;
     Range entire_row() const;
-    Range entire_column() const;
     // The rows or columns of this range, as whole rows (columns) of the sheet.
     Range rows(int index) const;
     Range columns(int index) const;
@@ -226,7 +225,6 @@ public:
     void set_font_name(std::string_view name) const;
     void set_font_size(double size) const;
     void set_bold(bool bold) const;
-    void set_italic(bool italic) const;
     void set_font_color(std::int32_t color) const;
     HAlign horizontal_alignment() const;
     void set_horizontal_alignment(HAlign align) const;

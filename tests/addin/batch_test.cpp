@@ -103,95 +103,145 @@ TEST_F(AddinBatch, RegistrationWritesTheClassKeysAndTheHostsAddinKey) {
     EXPECT_EQ(reg.get_dword(addin_key, "CommandLineSafe"), 0u);
 }
 
-// The tab and the command bar, control by control: caption with its blanks,
-// large, hidden, handler.
-TEST_F(AddinBatch, TheRibbonTabAndTheCommandBarMatchTheirTables) {
+// The ribbon tab and the command bar as the design lays them out: each
+// group's controls in order (a menu's items follow it), each control's
+// kind, caption (blanks kept) and handler ("" for none).
+struct Control {
+    const char* control;  // "menu", "item", "item (large)", "button", "button, hidden"
+    const char* caption;
+    const char* handler;
+};
+
+const std::vector<std::pair<const char*, std::vector<Control>>> kRibbonGroups = {
+    {"科目余额表生成审计底稿",
+     {
+         {"menu", "第一步 建立或    打开项目", ""},
+         {"item", "建立新项目", "newdw"},
+         {"item", "打开项目", "opendw"},
+         {"menu", "第二步  新建     科目余额表模板", ""},
+         {"item", "建立七列科目余额表  及凭证表", "create7col"},
+         {"item", "建立九列科目余额表  及凭证表", "create9col"},
+         {"item", "建立鼎信诺基础表", "adxRibbonTab1Controls0Controls1Controls2Click"},
+         {"item", "-----------------------", ""},
+         {"item", ">>以下为整理不规范科目余额表的工具", ""},
+         {"item", "规范表头表尾", "adxRibbonTab1Controls0Controls1Controls5Click"},
+         {"item", "当前表复制到(科目表样9列...)", "adxRibbonTab1Controls0Controls1Controls6Click"},
+         {"item", "自动标识借贷方向", "adxRibbonTab1Controls0Controls1Controls7Click"},
+         {"item", "-----------------------", ""},
+         {"item", ">>初次使用者请参照下面样表填充数据", ""},
+         {"item", "打开范例样表", "adxRibbonTab1Controls0Controls1Controls4Click"},
+         {"menu", "第三步   导入      科目余额表到系统", ""},
+         {"item", "导入七列科目余额表及凭证表入数据库", "dbfrom7col"},
+         {"item", "导入九列科目余额表及凭证表入数据库", "dbfrom9col"},
+         {"item", "导入鼎信诺数据", "IMPORTDXN"},
+         {"button", "第四步  建立科目与底稿对应关系", "fitkmB"},
+         {"button", "第五步 抽凭", "adxRibbonTab1Controls0Controls4Click"},
+         {"menu", "第六步          生成审计底稿", ""},
+         {"item", "生成全部科目的底稿", "alltoexcel"},
+         {"item", "生成选定科目的底稿", "selecttoexcel"},
+         {"item", "开发者测试接口", "adxRibbonTab1Controls0Controls5Controls2Click"},
+         {"menu", "报表及试算平衡表", ""},
+         {"item", "试算平衡表", "adxRibbonTab1Controls0Controls6Controls0Click"},
+         {"item", "全套打印报表", ""},
+         {"menu", "初次使用者指南", ""},
+         {"item", "科目余额表的使用范例表", "adxRibbonTab1Controls1Controls5Controls0Click"},
+         {"item", "凭证导入的范例表", "adxRibbonTab1Controls1Controls5Controls1Click"},
+         {"item (large)", "导入科目余额表演示视频", "prev"},
+         {"item", "导入凭证及抽凭演示", "prevPZ"},
+         {"menu", "工具箱      ", ""},
+         {"item", "多个EXCEL文件合并为一个", "adxRibbonTab1Controls0Controls8Controls0Click"},
+         {"item", "多个SHEET合并为一个SHEET", "adxRibbonTab1Controls0Controls8Controls1Click"},
+     }},
+    {"凭证抽查与现金流量表",
+     {
+         {"button, hidden", "第一步  建立凭证模板表", "creatpzb"},
+         {"button, hidden", "第二步    导入凭证表", ""},
+         {"button", "第三步  总账系统及抽凭", "pzb_toexcel"},
+         {"button", "编制现金流量表", "moneysheet"},
+     }},
+    {"当前项目信息",
+     {
+         {"button", "打开项目文件夹", "openpath"},
+         {"menu", "批量打印审计底稿", ""},
+         {"item", "预览当前表（自适应纸张大小）", "adxRibbonTab1Controls0Controls5Controls0Click"},
+         {"item", "打印当前表（自适应纸张大小）", "adxRibbonTab1Controls0Controls5Controls1Click"},
+         {"item", "自适应打印当前文件中可见表", "adxRibbonTab1Controls0Controls5Controls3Click"},
+         {"item", "选择多表或多文件批量打印", "adxRibbonTab1Controls0Controls5Controls4Click"},
+         {"menu", "函证程序", ""},
+         {"item", "函证第一步（选择某类型填写）", ""},
+         {"item", "    填写银行函证数据", "adxRibbonTab1Controls0Controls6Controls1Click"},
+         {"item", "    填写企业询证函数据", "adxRibbonTab1Controls0Controls6Controls2Click"},
+         {"item", "    填写交易询证函数据", "adxRibbonTab1Controls2Controls2Controls3Click"},
+         {"item", "    填写信封信息", "adxRibbonTab1Controls0Controls6Controls4Click"},
+         {"item", "函证第二步  生成WORD函证文档", "adxRibbonTab1Controls0Controls6Controls5Click"},
+     }},
+    {"系统",
+     {
+         {"button, hidden", "最新版下载", "adxRibbonTab1Controls2Controls1Click"},
+         {"button", "Excel附注生成WORD附注工具下载", "adxRibbonTab1Controls2Controls2Click"},
+     }},
+};
+
+// The command bar's pop-up items: caption and handler.
+const std::vector<std::pair<const char*, const char*>> kBarItems = {
+    {"第一步打开或建立项目", ""},
+    {"    建立新审计项目", "adxCommandBar1Controls0Controls1Click"},
+    {"    打开审计项目", "adxCommandBar1Controls0Controls2Click"},
+    {"第二步", ""},
+    {"    建立七列科目余额表", "create7column"},
+    {"    建立九列科目余额表", "create9column"},
+    {"第三步", ""},
+    {"    导入七列科目余额表入数据库", ""},
+    {"    导入九列科目余额表入数据库", ""},
+    {"第四步 ", ""},
+    {"    填列底稿表头信息", "fitkm"},
+    {"第五步", ""},
+    {"    生成全部科目的底稿", "adxCommandBar1Controls0Controls9Click"},
+    {"    选定部分科目生成底稿", "adxCommandBar1Controls0Controls10Click"},
+    {"=============================================", ""},
+    {"打开项目文件夹", "adxCommandBar1Controls0Controls17Click"},
+    {"功能演示视频", "adxCommandBar1Controls0Controls14Click"},
+    {"打开科目余额表样表", ""},
+    {"升级最新版本", "adxCommandBar1Controls0Controls21Click"},
+};
+
+std::string handled_by(const char* handler) { return *handler ? std::string(" -> ") + handler : std::string(); }
+
+// The dump lines the layout gives: menus and the group's buttons are large,
+// a menu's items stand under it, and only the items said to be large are.
+std::string expected_ribbon() {
+    std::string dump = "tab \"余额表生成审计底稿\"\n";
+    for (const auto& [group, controls] : kRibbonGroups) {
+        dump += "  group \"" + std::string(group) + "\"\n";
+        for (const Control& c : controls) {
+            const std::string kind = c.control;
+            const std::string caption = "\"" + std::string(c.caption) + "\"";
+            if (kind == "menu") dump += "    menu " + caption + " large\n";
+            else if (kind.starts_with("item"))
+                dump += "      button " + caption + (kind == "item (large)" ? " large" : "") + handled_by(c.handler) + "\n";
+            else
+                dump += "    button " + caption + " large" + (kind == "button, hidden" ? " hidden" : "") +
+                        handled_by(c.handler) + "\n";
+        }
+    }
+    return dump;
+}
+
+std::string expected_bar() {
+    std::string dump = "bar \"Custom 1\" hosts \"Excel\"\n  popup \"科目余额表生成审计工作底稿\"\n";
+    for (const auto& [caption, handler] : kBarItems)
+        dump += "    button \"" + std::string(caption) + "\"" + handled_by(handler) + "\n";
+    return dump;
+}
+
+// The tab and the command bar the host shows, control by control: caption
+// with its blanks, large, hidden, handler.
+TEST_F(AddinBatch, TheRibbonTabAndTheCommandBarAreLaidOutAsDesigned) {
     const std::string out = run("dump ribbon\ndump bars\n");
-    EXPECT_EQ(addin_tab(out),
-              "tab \"余额表生成审计底稿\"\n"
-              "  group \"科目余额表生成审计底稿\"\n"
-              "    menu \"第一步 建立或    打开项目\" large\n"
-              "      button \"建立新项目\" -> newdw\n"
-              "      button \"打开项目\" -> opendw\n"
-              "    menu \"第二步  新建     科目余额表模板\" large\n"
-              "      button \"建立七列科目余额表  及凭证表\" -> create7col\n"
-              "      button \"建立九列科目余额表  及凭证表\" -> create9col\n"
-              "      button \"建立鼎信诺基础表\" -> adxRibbonTab1Controls0Controls1Controls2Click\n"
-              "      button \"-----------------------\"\n"
-              "      button \">>以下为整理不规范科目余额表的工具\"\n"
-              "      button \"规范表头表尾\" -> adxRibbonTab1Controls0Controls1Controls5Click\n"
-              "      button \"当前表复制到(科目表样9列...)\" -> adxRibbonTab1Controls0Controls1Controls6Click\n"
-              "      button \"自动标识借贷方向\" -> adxRibbonTab1Controls0Controls1Controls7Click\n"
-              "      button \"-----------------------\"\n"
-              "      button \">>初次使用者请参照下面样表填充数据\"\n"
-              "      button \"打开范例样表\" -> adxRibbonTab1Controls0Controls1Controls4Click\n"
-              "    menu \"第三步   导入      科目余额表到系统\" large\n"
-              "      button \"导入七列科目余额表及凭证表入数据库\" -> dbfrom7col\n"
-              "      button \"导入九列科目余额表及凭证表入数据库\" -> dbfrom9col\n"
-              "      button \"导入鼎信诺数据\" -> IMPORTDXN\n"
-              "    button \"第四步  建立科目与底稿对应关系\" large -> fitkmB\n"
-              "    button \"第五步 抽凭\" large -> adxRibbonTab1Controls0Controls4Click\n"
-              "    menu \"第六步          生成审计底稿\" large\n"
-              "      button \"生成全部科目的底稿\" -> alltoexcel\n"
-              "      button \"生成选定科目的底稿\" -> selecttoexcel\n"
-              "      button \"开发者测试接口\" -> adxRibbonTab1Controls0Controls5Controls2Click\n"
-              "    menu \"报表及试算平衡表\" large\n"
-              "      button \"试算平衡表\" -> adxRibbonTab1Controls0Controls6Controls0Click\n"
-              "      button \"全套打印报表\"\n"
-              "    menu \"初次使用者指南\" large\n"
-              "      button \"科目余额表的使用范例表\" -> adxRibbonTab1Controls1Controls5Controls0Click\n"
-              "      button \"凭证导入的范例表\" -> adxRibbonTab1Controls1Controls5Controls1Click\n"
-              "      button \"导入科目余额表演示视频\" large -> prev\n"
-              "      button \"导入凭证及抽凭演示\" -> prevPZ\n"
-              "    menu \"工具箱      \" large\n"
-              "      button \"多个EXCEL文件合并为一个\" -> adxRibbonTab1Controls0Controls8Controls0Click\n"
-              "      button \"多个SHEET合并为一个SHEET\" -> adxRibbonTab1Controls0Controls8Controls1Click\n"
-              "  group \"凭证抽查与现金流量表\"\n"
-              "    button \"第一步  建立凭证模板表\" large hidden -> creatpzb\n"
-              "    button \"第二步    导入凭证表\" large hidden\n"
-              "    button \"第三步  总账系统及抽凭\" large -> pzb_toexcel\n"
-              "    button \"编制现金流量表\" large -> moneysheet\n"
-              "  group \"当前项目信息\"\n"
-              "    button \"打开项目文件夹\" large -> openpath\n"
-              "    menu \"批量打印审计底稿\" large\n"
-              "      button \"预览当前表（自适应纸张大小）\" -> adxRibbonTab1Controls0Controls5Controls0Click\n"
-              "      button \"打印当前表（自适应纸张大小）\" -> adxRibbonTab1Controls0Controls5Controls1Click\n"
-              "      button \"自适应打印当前文件中可见表\" -> adxRibbonTab1Controls0Controls5Controls3Click\n"
-              "      button \"选择多表或多文件批量打印\" -> adxRibbonTab1Controls0Controls5Controls4Click\n"
-              "    menu \"函证程序\" large\n"
-              "      button \"函证第一步（选择某类型填写）\"\n"
-              "      button \"    填写银行函证数据\" -> adxRibbonTab1Controls0Controls6Controls1Click\n"
-              "      button \"    填写企业询证函数据\" -> adxRibbonTab1Controls0Controls6Controls2Click\n"
-              "      button \"    填写交易询证函数据\" -> adxRibbonTab1Controls2Controls2Controls3Click\n"
-              "      button \"    填写信封信息\" -> adxRibbonTab1Controls0Controls6Controls4Click\n"
-              "      button \"函证第二步  生成WORD函证文档\" -> adxRibbonTab1Controls0Controls6Controls5Click\n"
-              "  group \"系统\"\n"
-              "    button \"最新版下载\" large hidden -> adxRibbonTab1Controls2Controls1Click\n"
-              "    button \"Excel附注生成WORD附注工具下载\" large -> adxRibbonTab1Controls2Controls2Click\n");
+    EXPECT_EQ(addin_tab(out), expected_ribbon());
     const std::size_t bars = out.find("bar \"Custom 1\"");
     ASSERT_NE(bars, std::string::npos) << out;
-    EXPECT_EQ(out.substr(bars),
-              "bar \"Custom 1\" hosts \"Excel\"\n"
-              "  popup \"科目余额表生成审计工作底稿\"\n"
-              "    button \"第一步打开或建立项目\"\n"
-              "    button \"    建立新审计项目\" -> adxCommandBar1Controls0Controls1Click\n"
-              "    button \"    打开审计项目\" -> adxCommandBar1Controls0Controls2Click\n"
-              "    button \"第二步\"\n"
-              "    button \"    建立七列科目余额表\" -> create7column\n"
-              "    button \"    建立九列科目余额表\" -> create9column\n"
-              "    button \"第三步\"\n"
-              "    button \"    导入七列科目余额表入数据库\"\n"
-              "    button \"    导入九列科目余额表入数据库\"\n"
-              "    button \"第四步 \"\n"
-              "    button \"    填列底稿表头信息\" -> fitkm\n"
-              "    button \"第五步\"\n"
-              "    button \"    生成全部科目的底稿\" -> adxCommandBar1Controls0Controls9Click\n"
-              "    button \"    选定部分科目生成底稿\" -> adxCommandBar1Controls0Controls10Click\n"
-              "    button \"=============================================\"\n"
-              "    button \"打开项目文件夹\" -> adxCommandBar1Controls0Controls17Click\n"
-              "    button \"功能演示视频\" -> adxCommandBar1Controls0Controls14Click\n"
-              "    button \"打开科目余额表样表\"\n"
-              "    button \"升级最新版本\" -> adxCommandBar1Controls0Controls21Click\n");
+    EXPECT_EQ(out.substr(bars), expected_bar());
 }
 
 TEST_F(AddinBatch, CreatingAProjectFromTheRibbonCopiesTheDatabaseWritesTheRowAndSetsTheCaption) {

@@ -3,6 +3,7 @@
 
 #include "filler_fixture.h"
 
+#include "engine/generation.h"
 #include "engine/sheet_helpers.h"
 
 #include <gmock/gmock.h>
@@ -52,7 +53,7 @@ protected:
     }
 
     void fill(const std::string& direction) {
-        engine::MDBto_SDBsheet filler(project, app, query);
+        engine::MDBto_SDBsheet filler(project, app, new_run());
         filler.SetPaper(kPaper, direction);
         filler.OpenData();
         filler.FillSheet();
@@ -70,9 +71,9 @@ TEST_F(AuditedSheet, WritesTheMarkedRowsByCodeWithAuditedFormulasAndTotals) {
     EXPECT_EQ(value("D8"), xl::Value::of_number(120));
     EXPECT_EQ(value("J8"), xl::Value::of_number(100));
     EXPECT_EQ(value("K8"), xl::Value::of_number(100));
-    // Every row takes the paper's direction.
+    // Each row adjusts by its own side: 1231 is a credit row.
     EXPECT_EQ(formula("I8"), "=D8+E8-F8+G8-H8");
-    EXPECT_EQ(formula("I9"), "=D9+E9-F9+G9-H9");
+    EXPECT_EQ(formula("I9"), "=D9-E9+F9-G9+H9");
     // The totals stand on the template's 合计 row, which moved down.
     EXPECT_EQ(text("B11"), "合计");
     for (const char* c : {"D", "I", "J", "K"}) {
@@ -83,6 +84,24 @@ TEST_F(AuditedSheet, WritesTheMarkedRowsByCodeWithAuditedFormulasAndTotals) {
     EXPECT_TRUE(hidden(7));
     EXPECT_EQ(sheet().rows(8).row_height(), 15.75);
     EXPECT_TRUE(shown().empty());
+}
+
+// A contra account on its asset's paper: a debit adjustment lowers the
+// allowance's audited balance and so raises the paper's net total, as the
+// workbook calculates the written formulas.
+TEST_F(AuditedSheet, ADebitAdjustmentOnAContraRowLowersItAndRaisesThePapersTotal) {
+    lay_out(kBalanceKeywords);
+    fill("借");
+    ASSERT_EQ(text("A9"), "1231");
+    const auto shown = [&](const char* address) { return value(address).number; };
+    EXPECT_EQ(shown("I9"), 15);
+    EXPECT_EQ(shown("I11"), 120 - 15);
+    sheet().range("E9").set_value(xl::Value::of_number(5));  // 期末调整借方 of 坏账准备
+    EXPECT_EQ(shown("I9"), 15 - 5);
+    EXPECT_EQ(shown("I11"), 120 - 10);
+    sheet().range("E8").set_value(xl::Value::of_number(7));  // the same on the asset raises it
+    EXPECT_EQ(shown("I8"), 120 + 7);
+    EXPECT_EQ(shown("I11"), 127 - 10);
 }
 
 TEST_F(AuditedSheet, MovementFormulasFollowEachRowsOwnDirection) {
@@ -115,28 +134,48 @@ TEST_F(AuditedSheet, APaperWithoutRowsIsToldAndLeftAsItWas) {
     EXPECT_FALSE(hidden(7));
 }
 
-TEST_F(AuditedSheet, APaperWithoutADirectionGetsItsValuesButNoSignedFormulaAndIsReported) {
+TEST_F(AuditedSheet, APaperWithoutADirectionGetsItsRowsButNoTotalsAndIsReported) {
     lay_out(kBalanceKeywords);
     fill("");
     EXPECT_EQ(value("D8"), xl::Value::of_number(120));
-    EXPECT_TRUE(value("I8").empty());
+    EXPECT_EQ(formula("I8"), "=D8+E8-F8+G8-H8");  // by the row's own side
     EXPECT_FALSE(sheet().range("D11").has_formula());
     EXPECT_EQ(text("B11"), "合计");
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_THAT(shown()[0], HasSubstr("底稿“ZB应收账款.xlsx”没有借贷方向"));
 }
 
-TEST_F(AuditedSheet, ARowWithoutADirectionKeepsItsValueAndIsReportedByCode) {
+// A row without a side gets no audited formula; it is told once, by its
+// code, whichever audited columns the template has.
+TEST_F(AuditedSheet, ARowWithoutADirectionKeepsItsValuesAndIsReportedOnceByCode) {
     sql({"update DG7 set 借贷方向='' where 代码='1231'"});
-    lay_out(kIncomeKeywords);
-    fill("借");
-    EXPECT_EQ(formula("I8"), "=D8+E8-F8+G8-H8");
-    EXPECT_FALSE(sheet().range("I9").has_formula());
-    EXPECT_EQ(value("I9"), xl::Value::of_number(5));
-    EXPECT_EQ(formula("I11"), sumif("C", "I", 7, 9, "借", "贷"));
-    ASSERT_EQ(shown().size(), 1u);
-    EXPECT_THAT(shown()[0], HasSubstr("以下科目没有借贷方向"));
-    EXPECT_THAT(shown()[0], HasSubstr("1231"));
+    std::vector<std::string> both = kBalanceKeywords;
+    both.push_back("审定发生额");  // column L
+    const struct {
+        std::vector<std::string> keywords;
+        std::vector<std::pair<std::string, xl::Value>> audited;  // the row's 审定 columns, what stays in them
+    } cases[] = {
+        {kIncomeKeywords, {{"I", xl::Value::of_number(5)}}},
+        {kBalanceKeywords, {{"I", xl::Value()}}},
+        {both, {{"I", xl::Value()}, {"L", xl::Value::of_number(5)}}},
+    };
+    for (const auto& c : cases) {
+        app.workbooks().add();
+        lay_out(c.keywords);
+        fill("借");
+        for (const auto& [column, stays] : c.audited) {
+            EXPECT_TRUE(sheet().range(column + "8").has_formula()) << column;
+            EXPECT_FALSE(sheet().range(column + "9").has_formula()) << column;
+            EXPECT_EQ(value(column + "9"), stays) << column;
+            EXPECT_EQ(formula(column + "11"), sumif("C", column, 7, 9, "借", "贷")) << column;
+        }
+    }
+    ASSERT_EQ(shown().size(), std::size(cases));
+    for (const std::string& told : shown()) {
+        EXPECT_THAT(told, HasSubstr("以下科目没有借贷方向"));
+        EXPECT_NE(told.find("1231"), std::string::npos);
+        EXPECT_EQ(told.find("1231"), told.rfind("1231")) << told;
+    }
 }
 
 TEST_F(AuditedSheet, ATemplateWithoutTheHiddenRowIsLeftUnfilled) {
@@ -172,7 +211,7 @@ protected:
     }
 
     void fill(bool monthly, const std::string& direction = "借") {
-        engine::MDBto_MXBsheet filler(project, app, query);
+        engine::MDBto_MXBsheet filler(project, app, new_run());
         filler.SetPaper(kPaper, direction);
         if (monthly)
             filler.OpenMonthlyData();
@@ -243,7 +282,7 @@ TEST_F(DetailSheet, EachMonthlyPaperOfARunGetsItsOwnAccountsMonths) {
     sql({"insert into DG7 (xmid, 代码, 科目名称, 借贷方向, 对应底稿文件, 长科目名)"
          " values ('0001', 'ab1', '其他', '借', 'ZC其他.xlsx', '\\其他')",
          "insert into 凭证表 (xmid, 年份, 月份, 科目编码, 贷方) values ('0001', 2013, 3, 'AB1', 7)"});
-    engine::MDBto_MXBsheet filler(project, app, query);
+    engine::MDBto_MXBsheet filler(project, app, new_run());
     const auto fill_paper = [&](const char* paper) {
         lay_out(detail_keywords());
         filler.SetPaper(paper, "借");
@@ -275,9 +314,10 @@ TEST_F(DetailSheet, MonthsReadAheadAreThoseReadAtThePaper) {
     for (const bool renamed : {false, true}) {
         SCOPED_TRACE(renamed ? "file renamed" : "read ahead");
         if (renamed) std::filesystem::rename(home / "dg.mdb", home / "dg2.mdb");
-        engine::MDBto_MXBsheet filler(project, app, query);
+        engine::PaperData& data = new_run();
+        engine::MDBto_MXBsheet filler(project, app, data);
         filler.SetPaper(kPaper, "借");
-        filler.ReadMonthlyMovementsAhead();
+        data.ReadAhead({}, engine::MDBto_cuteoffsheet::kLatestLines, true);
         app.workbooks().add();
         lay_out(detail_keywords());
         filler.OpenMonthlyData();

@@ -1,7 +1,8 @@
 #pragma once
 // A project database (the shipped schema) with the worker's query on it, a
-// workbook whose active sheet is laid out like a working-paper template,
-// and readers of what the fillers wrote.
+// generation run's reads on that query, a workbook whose active sheet is
+// laid out like a working-paper template, and readers of what the fillers
+// wrote.
 
 #include "engine_fixture.h"
 
@@ -9,6 +10,7 @@
 #include "text/text.h"
 #include "xl/xl.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,9 +67,13 @@ protected:
 
     static double date(int y, int m, int d) { return *text::encode_date(y, m, d); }
 
+    // The reads of a new run (what an earlier run read is gone).
+    engine::PaperData& new_run() { return run.emplace(project, query); }
+
     jet::Connection connection;
     jet::Query query{connection};
     engine::xminfo project;
+    std::optional<engine::PaperData> run;
     xl::Application app;
     xl::Workbook& book = app.workbooks().add();
 };

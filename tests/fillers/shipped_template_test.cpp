@@ -42,10 +42,11 @@ protected:
 
 TEST_F(ShippedTemplate, EveryKindOfSheetIsFilledWhereItsTemplateExpects) {
     xl::Workbook& paper = app.workbooks().open(source);
-    engine::MDBto_SDBsheet audited(project, app, query);
-    engine::MDBto_MXBsheet detail(project, app, query);
-    engine::MDBto_checksheet check(project, app, query);
-    engine::MDBto_cuteoffsheet cutoff(project, app, query);
+    engine::PaperData& data = new_run();
+    engine::MDBto_SDBsheet audited(project, app, data);
+    engine::MDBto_MXBsheet detail(project, app, data);
+    engine::MDBto_checksheet check(project, app, data);
+    engine::MDBto_cuteoffsheet cutoff(project, app, data);
     const std::pair<const char*, engine::MDBto_sheet*> fillers[] = {
         {"审定表", &audited}, {"明细表", &detail}, {"检查情况表", &check}, {"截止测试", &cutoff}};
     for (auto [name, filler] : fillers) {

@@ -3,7 +3,12 @@
 
 #include "filler_fixture.h"
 
+#include "engine/voucher_lines_ahead.h"
+
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -37,10 +42,11 @@ protected:
              counter + "', '" + code + "', " + (sampled ? "true" : "false") + ")"});
     }
 
+    // Fills the sheet as a run does, on the run's reads (a new run's when
+    // none is given).
     template <class Filler>
-    void fill(const std::string& paper = kPaper, engine::VoucherLinesAhead* ahead = nullptr) {
-        Filler filler(project, app, query);
-        filler.TakeLinesFrom(ahead);
+    void fill(const std::string& paper = kPaper, engine::PaperData* data = nullptr) {
+        Filler filler(project, app, data ? *data : new_run());
         filler.SetPaper(paper, "借");
         filler.OpenData();
         filler.FillSheet();
@@ -125,150 +131,139 @@ TEST_F(VoucherSheet, HeadersNamingTheCounterAccountAreNotTakenForTheAccount) {
 
 // --- Cut-off test
 
-TEST_F(VoucherSheet, TheCutOffTestTakesTheLatestVoucherWithAllItsLines) {
-    line("ZB", 2013, 12, "9", true, "较早");
-    std::vector<std::string> expected;
-    for (int i = 1; i <= 20; ++i) {
-        line("ZB", 2013, 12, "10", false, "第" + std::to_string(i) + "行");
-        expected.push_back("第" + std::to_string(i) + "行");
+// A line of a cut-off case.
+struct CutoffLine {
+    int year, month;
+    std::string number;
+    int day;
+    std::string summary;
+    std::string code = "ZB";
+    bool sampled = false;
+};
+
+struct CutoffCase {
+    std::string rule;
+    std::vector<CutoffLine> lines;  // in the table's order
+    std::vector<std::string> written;  // the summaries on the sheet, top down
+    std::string then = {};  // a statement run after the lines went in
+};
+
+// The numbers of December's vouchers 1 to 26 entered out of order, voucher
+// 20 with two lines, as a ledger numbers them: the latest 15 lines are
+// vouchers 26 down to 13, both lines of 20 among them.
+CutoffCase numbered(const std::string& kind, std::string (*number)(int)) {
+    CutoffCase c{"numbers " + kind + " in natural order", {{2013, 11, number(99), 28, "11月99号"}}, {}};
+    for (int n : {3, 26, 9, 10, 1, 20, 13, 12, 25, 2, 11, 19, 21, 14, 24, 15, 4, 16, 22, 8, 17, 23, 5, 18, 6, 7})
+        c.lines.push_back({2013, 12, number(n), 28, std::to_string(n) + "号"});
+    c.lines.push_back({2013, 12, number(20), 28, "20号第二行"});
+    for (int n = 26; n >= 13; --n) {
+        c.written.push_back(std::to_string(n) + "号");
+        if (n == 20) c.written.push_back("20号第二行");
     }
-    line("ZB", 2013, 11, "30", true, "上月");
-    lay_out(kKeywords);
-    fill<engine::MDBto_cuteoffsheet>();
-    // Voucher 10 comes after voucher 9; its 20 lines tie on the order.
-    EXPECT_THAT(summaries(), ::testing::UnorderedElementsAreArray(expected));
+    return c;
 }
 
-TEST_F(VoucherSheet, TheCutOffTestOrdersByYearMonthAndNumberAsNumbers) {
-    for (int n = 1; n <= 20; ++n) line("ZB", 2013, 12, std::to_string(n), false, "12月" + std::to_string(n) + "号");
-    line("ZB", 2014, 1, "1", false, "次年1月1号");
-    line("ZX", 2014, 2, "1", false, "别的底稿");
-    lay_out(kKeywords);
-    fill<engine::MDBto_cuteoffsheet>();
-    std::vector<std::string> expected = {"次年1月1号"};
-    for (int n = 20; n >= 7; --n) expected.push_back("12月" + std::to_string(n) + "号");
-    EXPECT_THAT(summaries(), ElementsAreArray(expected));
+std::vector<CutoffCase> cutoff_cases() {
+    std::vector<CutoffCase> cases;
+    {
+        CutoffCase c{"the latest voucher comes with all its lines, tied in the table's order", {}, {}};
+        c.lines.push_back({2013, 12, "9", 28, "较早", "ZB", true});
+        for (int i = 1; i <= 20; ++i) {
+            c.lines.push_back({2013, 12, "10", 28, "第" + std::to_string(i) + "行"});
+            c.written.push_back("第" + std::to_string(i) + "行");
+        }
+        c.lines.push_back({2013, 11, "30", 28, "上月", "ZB", true});
+        cases.push_back(c);
+    }
+    {
+        CutoffCase c{"by year and month, then the number as a number; other papers' lines stay out", {}, {"次年1月1号"}};
+        for (int n = 1; n <= 20; ++n) c.lines.push_back({2013, 12, std::to_string(n), 28, "12月" + std::to_string(n) + "号"});
+        c.lines.push_back({2014, 1, "1", 28, "次年1月1号"});
+        c.lines.push_back({2014, 2, "1", 28, "别的底稿", "ZX"});
+        for (int n = 20; n >= 7; --n) c.written.push_back("12月" + std::to_string(n) + "号");
+        cases.push_back(c);
+    }
+    {
+        // The latest fifteen reach back over a year's end into October,
+        // never into the months before.
+        CutoffCase c{"over the year's end", {}, {}};
+        for (int n = 1; n <= 5; ++n) c.lines.push_back({2012, 12, std::to_string(n), 28, "前年12月" + std::to_string(n) + "号"});
+        for (int n = 1; n <= 3; ++n) c.lines.push_back({2013, 10, std::to_string(n), 28, "10月" + std::to_string(n) + "号"});
+        for (int n = 1; n <= 10; ++n) c.lines.push_back({2013, 11, std::to_string(n), 28, "11月" + std::to_string(n) + "号"});
+        for (int n = 1; n <= 4; ++n) c.lines.push_back({2014, 1, std::to_string(n), 28, "1月" + std::to_string(n) + "号"});
+        for (int n = 4; n >= 1; --n) c.written.push_back("1月" + std::to_string(n) + "号");
+        for (int n = 10; n >= 1; --n) c.written.push_back("11月" + std::to_string(n) + "号");
+        c.written.push_back("10月3号");
+        cases.push_back(c);
+    }
+    {
+        // A year that is no number (text the import let through) ranks as
+        // year 0: here sixteenth, though its voucher number is the highest.
+        CutoffCase c{"a line without a year number ranks last", {}, {}, "update 凭证表 set 年份='无' where 凭证编号='16'"};
+        for (int n = 1; n <= 16; ++n) c.lines.push_back({2013, 12, std::to_string(n), 28, "12月" + std::to_string(n) + "号"});
+        for (int n = 15; n >= 1; --n) c.written.push_back("12月" + std::to_string(n) + "号");
+        cases.push_back(c);
+    }
+    {
+        CutoffCase c{"the lines tied with the fifteenth come too", {}, {}};
+        for (int n = 1; n <= 14; ++n) c.lines.push_back({2013, 12, std::to_string(100 + n), 28, "单行" + std::to_string(n)});
+        for (int i = 1; i <= 3; ++i) c.lines.push_back({2013, 12, "100", 28, "并列" + std::to_string(i)});
+        c.lines.push_back({2013, 12, "99", 28, "第十六张"});
+        for (int n = 14; n >= 1; --n) c.written.push_back("单行" + std::to_string(n));
+        c.written.insert(c.written.end(), {"并列1", "并列2", "并列3"});
+        cases.push_back(c);
+    }
+    cases.push_back(numbered("prefixed", [](int n) { return "记-" + std::string(n < 10 ? "000" : "00") + std::to_string(n); }));
+    cases.push_back(numbered("prefixed unpadded", [](int n) { return "转-" + std::to_string(n); }));
+    cases.push_back(numbered("plain", [](int n) { return std::to_string(n); }));
+    cases.push_back(numbered("padded", [](int n) { return std::string(n < 10 ? "000" : "00") + std::to_string(n); }));
+    // "收-" vouchers and "记-" vouchers of a day each keep their own run.
+    cases.push_back({"the text before the number ranks first",
+                     {{2013, 12, "记-9", 28, "记9"}, {2013, 12, "收-3", 28, "收3"}, {2013, 12, "记-10", 28, "记10"},
+                      {2013, 12, "收-12", 28, "收12"}},
+                     {"记10", "记9", "收12", "收3"}});
+    // Books that number 收, 付 and 转 vouchers apart: the latest day first,
+    // whatever the kind; the number orders a day.
+    cases.push_back({"the latest day of the month first",
+                     {{2013, 12, "收-9", 2, "收9"}, {2013, 12, "付-14", 29, "付14"}, {2013, 12, "转-2", 31, "转2"},
+                      {2013, 12, "收-10", 29, "收10"}, {2013, 11, "付-30", 30, "上月"}},
+                     {"转2", "收10", "付14", "收9", "上月"}});
+    {
+        // The fifteenth latest line falls on the 6th, whose two vouchers are
+        // ranked by number; the 5th never comes in.
+        CutoffCase c{"by number only within the fifteenth's day", {}, {}};
+        for (int day = 5; day <= 20; ++day) {
+            c.lines.push_back({2013, 12, "记-" + std::to_string(100 - day), day, std::to_string(day) + "日"});
+            if (day == 6) c.lines.push_back({2013, 12, "记-500", day, "6日后一张"});
+        }
+        for (int day = 20; day >= 7; --day) c.written.push_back(std::to_string(day) + "日");
+        c.written.push_back("6日后一张");
+        cases.push_back(c);
+    }
+    return cases;
 }
 
-// The fifteen latest lines reach back over a year's end into October: the
-// later year, November and October's latest line, never the months before.
-TEST_F(VoucherSheet, TheCutOffTestReachesBackOverTheYearsEnd) {
-    for (int n = 1; n <= 5; ++n) line("ZB", 2012, 12, std::to_string(n), false, "前年12月" + std::to_string(n) + "号");
-    for (int n = 1; n <= 3; ++n) line("ZB", 2013, 10, std::to_string(n), false, "10月" + std::to_string(n) + "号");
-    for (int n = 1; n <= 10; ++n) line("ZB", 2013, 11, std::to_string(n), false, "11月" + std::to_string(n) + "号");
-    for (int n = 1; n <= 4; ++n) line("ZB", 2014, 1, std::to_string(n), false, "1月" + std::to_string(n) + "号");
-    lay_out(kKeywords);
-    fill<engine::MDBto_cuteoffsheet>();
-    std::vector<std::string> expected;
-    for (int n = 4; n >= 1; --n) expected.push_back("1月" + std::to_string(n) + "号");
-    for (int n = 10; n >= 1; --n) expected.push_back("11月" + std::to_string(n) + "号");
-    expected.push_back("10月3号");
-    EXPECT_THAT(summaries(), ElementsAreArray(expected));
-}
-
-// A year that is no number (text the import let through) ranks as year 0:
-// the paper's lines are all read and ranked, and that line comes last, here
-// sixteenth and so not written, though its voucher number is the highest.
-TEST_F(VoucherSheet, TheCutOffTestRanksALineWithoutAYearNumberLast) {
-    for (int n = 1; n <= 16; ++n) line("ZB", 2013, 12, std::to_string(n), false, "12月" + std::to_string(n) + "号");
-    sql({"update 凭证表 set 年份='无' where 凭证编号='16'"});
-    lay_out(kKeywords);
-    fill<engine::MDBto_cuteoffsheet>();
-    std::vector<std::string> expected;
-    for (int n = 15; n >= 1; --n) expected.push_back("12月" + std::to_string(n) + "号");
-    EXPECT_THAT(summaries(), ElementsAreArray(expected));
-}
-
-TEST_F(VoucherSheet, TheCutOffTestKeepsTheLinesThatTieWithTheFifteenth) {
-    for (int n = 1; n <= 14; ++n) line("ZB", 2013, 12, std::to_string(100 + n), false, "单行" + std::to_string(n));
-    for (int i = 1; i <= 3; ++i) line("ZB", 2013, 12, "100", false, "并列" + std::to_string(i));
-    line("ZB", 2013, 12, "99", false, "第十六张");
-    lay_out(kKeywords);
-    fill<engine::MDBto_cuteoffsheet>();
-    const std::vector<std::string> written = summaries();
-    ASSERT_EQ(written.size(), 17u);
-    EXPECT_EQ(written.front(), "单行14");
-    EXPECT_THAT(std::vector<std::string>(written.begin() + 14, written.end()),
-                ::testing::UnorderedElementsAre("并列1", "并列2", "并列3"));
-}
-
-// December's vouchers 1 to 26 numbered as exported ledgers number them,
-// entered out of order, voucher 20 with two lines: the latest 15 lines are
-// vouchers 26 down to 13, both lines of 20 among them, and a November
-// voucher never comes in.
-TEST_F(VoucherSheet, TheCutOffTestOrdersPrefixedPlainAndPaddedNumbersNaturally) {
-    const struct {
-        const char* kind;
-        std::string (*number)(int);
-    } cases[] = {
-        {"prefixed", [](int n) { return "记-" + std::string(n < 10 ? "000" : "00") + std::to_string(n); }},
-        {"prefixed unpadded", [](int n) { return "转-" + std::to_string(n); }},
-        {"plain", [](int n) { return std::to_string(n); }},
-        {"padded", [](int n) { return std::string(n < 10 ? "000" : "00") + std::to_string(n); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
+TEST_F(VoucherSheet, TheCutOffTestListsTheLatestFifteenLinesAndTheirTies) {
+    for (const CutoffCase& c : cutoff_cases()) {
+        SCOPED_TRACE(c.rule);
         sql({"delete from 凭证表"});
-        line("ZB", 2013, 11, c.number(99), false, "11月99号");
-        for (int n : {3, 26, 9, 10, 1, 20, 13, 12, 25, 2, 11, 19, 21, 14, 24, 15, 4, 16, 22, 8, 17, 23, 5, 18, 6, 7})
-            line("ZB", 2013, 12, c.number(n), false, std::to_string(n) + "号");
-        line("ZB", 2013, 12, c.number(20), false, "20号第二行");
+        for (const CutoffLine& l : c.lines) line(l.code, l.year, l.month, l.number, l.sampled, l.summary, 0, "", l.day);
+        if (!c.then.empty()) sql({c.then});
         sheet().rows(1, 100).remove();
         lay_out(kKeywords);
         fill<engine::MDBto_cuteoffsheet>();
-        std::vector<std::string> expected;
-        for (int n = 26; n >= 13; --n) {
-            expected.push_back(std::to_string(n) + "号");
-            if (n == 20) expected.push_back("20号第二行");
-        }
-        EXPECT_THAT(summaries(), ElementsAreArray(expected));
-        EXPECT_EQ(text("C8"), c.number(26));
+        EXPECT_THAT(summaries(), ElementsAreArray(c.written));
+        // The voucher number is written as the ledger numbers it.
+        const auto first = std::find_if(c.lines.begin(), c.lines.end(),
+                                        [&](const CutoffLine& l) { return l.summary == c.written.front(); });
+        EXPECT_EQ(text("C8"), first->number);
     }
-}
-
-// A prefix is ordered before the number: "收-" vouchers and "记-" vouchers
-// of the month each keep their own run.
-TEST_F(VoucherSheet, TheCutOffTestRanksTheTextBeforeTheNumberFirst) {
-    line("ZB", 2013, 12, "记-9", false, "记9");
-    line("ZB", 2013, 12, "收-3", false, "收3");
-    line("ZB", 2013, 12, "记-10", false, "记10");
-    line("ZB", 2013, 12, "收-12", false, "收12");
-    lay_out(kKeywords);
-    fill<engine::MDBto_cuteoffsheet>();
-    EXPECT_THAT(summaries(), ElementsAre("记10", "记9", "收12", "收3"));
-}
-
-// Books that number 收, 付 and 转 vouchers apart: within the month the
-// latest day comes first, whatever the kind, and the number orders a day.
-TEST_F(VoucherSheet, TheCutOffTestRanksTheLatestDayOfTheMonthFirst) {
-    line("ZB", 2013, 12, "收-9", false, "收9", 0, "", 2);
-    line("ZB", 2013, 12, "付-14", false, "付14", 0, "", 29);
-    line("ZB", 2013, 12, "转-2", false, "转2", 0, "", 31);
-    line("ZB", 2013, 12, "收-10", false, "收10", 0, "", 29);
-    line("ZB", 2013, 11, "付-30", false, "上月", 0, "", 30);
-    lay_out(kKeywords);
-    fill<engine::MDBto_cuteoffsheet>();
-    EXPECT_THAT(summaries(), ElementsAre("转2", "收10", "付14", "收9", "上月"));
-}
-
-// A month of many days: the fifteenth latest line falls on the 6th, whose
-// two vouchers are ranked by number; the 5th never comes in.
-TEST_F(VoucherSheet, TheCutOffTestRanksByNumberOnlyWithinTheFifteenthsDay) {
-    for (int day = 5; day <= 20; ++day) {
-        line("ZB", 2013, 12, "记-" + std::to_string(100 - day), false, std::to_string(day) + "日", 0, "", day);
-        if (day == 6) line("ZB", 2013, 12, "记-500", false, "6日后一张", 0, "", day);
-    }
-    lay_out(kKeywords);
-    fill<engine::MDBto_cuteoffsheet>();
-    std::vector<std::string> expected;
-    for (int day = 20; day >= 7; --day) expected.push_back(std::to_string(day) + "日");
-    expected.push_back("6日后一张");
-    EXPECT_THAT(summaries(), ElementsAreArray(expected));
 }
 
 // Lines read ahead, on a connection and thread of their own while earlier
 // papers are filled, are those read at the paper; a paper whose lines could
-// not be read ahead (the database not found) reads them itself.
+// not be read ahead (the database no longer found by its name) reads them
+// itself.
 TEST_F(VoucherSheet, LinesReadAheadAreThoseReadAtThePaper) {
     line("ZB", 2013, 3, "1", true, "抽中");
     line("ZB", 2013, 3, "2", false, "未抽");
@@ -276,19 +271,28 @@ TEST_F(VoucherSheet, LinesReadAheadAreThoseReadAtThePaper) {
     std::vector<std::string> latest;
     for (int day = 1; day <= 17; ++day) line("ZB", 2013, 12, std::to_string(day), false, std::to_string(day) + "日", 0, "", day);
     for (int day = 17; day >= 3; --day) latest.push_back(std::to_string(day) + "日");
-    const std::string found = connection.connection_string();
-    for (const std::string& source : {found, "Data Source=" + (home / "无此目录" / "dg.mdb").string() + ";"}) {
-        SCOPED_TRACE(source);
-        engine::VoucherLinesAhead ahead(source, project.mbid, {"ZC其他.xlsx", kPaper});
+    {
+        engine::VoucherLinesAhead ahead(connection.connection_string(), project.mbid, {"ZC其他.xlsx", kPaper},
+                                        engine::MDBto_cuteoffsheet::kLatestLines);
         EXPECT_EQ(ahead.of("未列出.xlsx"), nullptr);
-        EXPECT_EQ(ahead.of(kPaper) != nullptr, source == found);
+        ASSERT_NE(ahead.of(kPaper), nullptr);
+        const engine::VoucherLines at_paper =
+            engine::ReadPaperLines(query, kPaper, project.mbid, engine::MDBto_cuteoffsheet::kLatestLines);
+        EXPECT_EQ(ahead.of(kPaper)->sampled, at_paper.sampled);
+        EXPECT_EQ(ahead.of(kPaper)->latest, at_paper.latest);
+    }
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "file renamed" : "read ahead");
+        if (renamed) std::filesystem::rename(home / "dg.mdb", home / "dg2.mdb");
+        engine::PaperData& data = new_run();
+        data.ReadAhead({"ZC其他.xlsx", kPaper}, engine::MDBto_cuteoffsheet::kLatestLines, false);
         sheet().rows(1, 100).remove();
         lay_out(kKeywords);
-        fill<engine::MDBto_checksheet>(kPaper, &ahead);
+        fill<engine::MDBto_checksheet>(kPaper, &data);
         EXPECT_THAT(summaries(), ElementsAre("抽中"));
         sheet().rows(1, 100).remove();
         lay_out(kKeywords);
-        fill<engine::MDBto_cuteoffsheet>(kPaper, &ahead);
+        fill<engine::MDBto_cuteoffsheet>(kPaper, &data);
         EXPECT_THAT(summaries(), ElementsAreArray(latest));
     }
 }

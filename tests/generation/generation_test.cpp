@@ -288,6 +288,21 @@ TEST_F(ContraAccounts, BothGeneratorsGiveTheAssetPapersAPositiveTotal) {
     }
 }
 
+// A line is a paper's when its code, trimmed and in any letter case, is the
+// paper's: a template set whose paper code carries blanks still finds its
+// lines, sampled on the check sheet and latest on the cut-off test.
+TEST_F(Generation, APaperCodeWithBlanksFindsItsLinesOnTheVoucherSheets) {
+    account("1122", "应收账款", "借", 500, "ZD应收账款.xlsx");
+    sql({"update dgfileinfo set 顺序号=' zd ' where 底稿名称='ZD应收账款.xlsx'"});
+    voucher("1122", 12, "0001", 500);
+    make_template("ZD应收账款.xlsx", kFourSheets);
+    worker().ConfirmMapping();
+    worker().SampleVouchers();
+    worker().GenerateAll();
+    EXPECT_EQ(first_cell("ZD应收账款.xlsx", "检查情况表", 4), "摘要0001");
+    EXPECT_EQ(first_cell("ZD应收账款.xlsx", "截止测试", 4), "摘要0001");
+}
+
 TEST_F(Generation, SheetExistsComparesTheTrimmedSheetNameExactly) {
     xl::Workbook& book = app.workbooks().add();
     book.sheets().item(1).set_name(" 审定表 ");

@@ -5,6 +5,10 @@
 
 #include "support.h"
 
+#include "jet/top.h"
+
+#include <algorithm>
+
 namespace {
 
 using jet_test::rows;
@@ -170,6 +174,50 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jet, Dialect, ::testing::ValuesIn(cases), case_name);
+
+// A program that ranks rows itself keeps the rows a statement's TOP keeps:
+// the same amounts, ties across the n-th row, either direction.
+TEST(DialectTop, TheProgramsTopKeepsTheRowsOfTheStatementsTop) {
+    const struct {
+        std::vector<double> amounts;  // of rows 1, 2, ... in the table's order
+        std::size_t n;
+        bool descending;
+    } cases[] = {
+        {{5, 3, 5, 1, 5, 2}, 2, true},     // three tie with the 2nd
+        {{5, 3, 5, 1, 5, 2}, 4, true},     // the 4th is alone
+        {{4, -7, 0, -7, 9, -7}, 1, false},  // red ink first, tied three times
+        {{1, 2, 3}, 5, false},              // fewer rows than n
+        {{2, 2, 2, 2}, 1, true},            // every row ties
+        {{8, 6, 7}, 0, true},               // TOP 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "TOP " << c.n << (c.descending ? " desc" : " asc"));
+        jet_test::ScratchDir dir;
+        jet::Connection db = jet_test::make_database(dir.path() / "dg.mdb", "create table L (id COUNTER, x DOUBLE);");
+        for (double amount : c.amounts) db.execute("insert into L (x) values (" + std::to_string(amount) + ")");
+
+        struct Row {
+            long long id;
+            double x;
+        };
+        const auto before = [&](const Row& a, const Row& b) { return c.descending ? a.x > b.x : a.x < b.x; };
+        // The statement leaves its ties in an order of its own: the table's here.
+        std::vector<Row> by_statement;
+        for (const std::string& row : rows(db, "select top " + std::to_string(c.n) + " id, x from L order by x" +
+                                                   (c.descending ? " desc" : "")))
+            by_statement.push_back({std::stoll(row), std::stod(row.substr(row.find('|') + 1))});
+        std::stable_sort(by_statement.begin(), by_statement.end(), [&](const Row& a, const Row& b) {
+            return before(a, b) || (!before(b, a) && a.id < b.id);
+        });
+
+        std::vector<Row> table;
+        for (std::size_t i = 0; i < c.amounts.size(); ++i) table.push_back({static_cast<long long>(i) + 1, c.amounts[i]});
+        const std::vector<Row> by_program = jet::top_with_ties(table, c.n, before);
+
+        ASSERT_EQ(by_program.size(), by_statement.size());
+        for (std::size_t i = 0; i < by_program.size(); ++i) EXPECT_EQ(by_program[i].id, by_statement[i].id) << i;
+    }
+}
 
 // Statements Jet rejects fail with the database's message and the text.
 TEST(DialectErrors, FailuresCarryTheStatement) {

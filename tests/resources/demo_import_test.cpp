@@ -15,7 +15,7 @@
 #include "engine/importer.h"
 #include "engine/project_info.h"
 #include "engine/project_worker.h"
-#include "engine/sheet_fillers.h"
+#include "engine/generation.h"
 #include "engine/sheet_helpers.h"
 #include "jet/jet.h"
 #include "paper_sheets.h"
@@ -111,10 +111,11 @@ void fill_paper(xl::Application& app, jet::Query& query, const engine::xminfo& p
                 bool monthly) {
     xl::Workbook& book = app.workbooks().open(fs::path(WPFORGE_ADDIN_DIR) / "底稿模板" / "企业会计准则" / name);
     const std::string direction = engine::StoredPaperDirection(query.connection(), name);
-    engine::MDBto_SDBsheet audited(project, app, query);
-    engine::MDBto_MXBsheet detail(project, app, query);
-    engine::MDBto_checksheet check(project, app, query);
-    engine::MDBto_cuteoffsheet cutoff(project, app, query);
+    engine::PaperData data(project, query);
+    engine::MDBto_SDBsheet audited(project, app, data);
+    engine::MDBto_MXBsheet detail(project, app, data);
+    engine::MDBto_checksheet check(project, app, data);
+    engine::MDBto_cuteoffsheet cutoff(project, app, data);
     std::vector<std::pair<std::string, engine::IMDBtoSheet*>> fillers = {
         {"审定表", &audited}, {"明细表", &detail}, {"检查情况表", &check}, {"截止测试", &cutoff}};
     for (auto& [sheet, filler] : fillers) {

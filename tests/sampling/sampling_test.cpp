@@ -123,6 +123,24 @@ TEST_F(Sampling, LinesTiedWithTheLastLargestAreDrawnTooAndEmptyAmountsCountZero)
     EXPECT_EQ(ids[10], 1);  // the largest amount first
 }
 
+// The largest lines are the largest amounts whatever their sign: a red-ink
+// line (a reversal booked as a negative debit) larger than every other is
+// drawn first, and a negative credit counts by its size too.
+TEST_F(Sampling, TheLargestDrawRanksLinesByTheirSizeRedInkIncluded) {
+    papers({"ZA"});
+    std::vector<Line> all;
+    for (int i = 1; i <= 23; ++i) all.push_back({"ZA", i * 1000.0, std::nullopt});
+    all.push_back({"ZA", -658795.11, std::nullopt});  // id 24
+    all.push_back({"ZA", std::nullopt, -30500});       // id 25
+    lines(all);  // 25 lines: 10 at random, 10 largest
+    worker->SampleVouchers();
+
+    const std::vector<long long> ids = drawn();
+    ASSERT_EQ(ids.size(), 20u);
+    EXPECT_EQ(std::vector<long long>(ids.begin() + 10, ids.end()),
+              (std::vector<long long>{24, 25, 23, 22, 21, 20, 19, 18, 17, 16}));
+}
+
 TEST_F(Sampling, TiesWithTheLastLargestFarApartInABigPaperAreAllDrawnInTheTablesOrder) {
     // 1000 lines: the 30 largest at the end of the table, then 48 lines
     // of 500 spread over it, the rest below 20.
