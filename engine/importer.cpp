@@ -205,7 +205,7 @@ void append_jet_str(std::string& out, long long n) {
 // line both reach takes the detail's code (the second statement runs
 // last), and of several rows for one code the last one sets it.
 struct VoucherPapers {
-    communit::CaseBlindMap<jet::Value> first_level, detail;
+    communit::JetKeyMap<jet::Value> first_level, detail;
 
     explicit VoucherPapers(jet::Connection connection) {
         jet::Query rows(std::move(connection));
@@ -223,7 +223,7 @@ struct VoucherPapers {
     // The code of a line with an account (and its first-level code), or
     // null.
     const jet::Value& of(std::string_view account, std::string_view first_level_code) const {
-        if (const auto it = detail.find(communit::JetTrim(account)); it != detail.end()) return it->second;
+        if (const auto it = detail.find(account); it != detail.end()) return it->second;
         if (const auto it = first_level.find(first_level_code); it != first_level.end()) return it->second;
         return kNull;
     }
@@ -681,10 +681,9 @@ void DGImport::ConvertVoucherCells(xl::Worksheet& sheet, int first_row, xl::Bloc
     }
 }
 
-communit::CaseBlindMap<jet::Value> DGImport::FirstLevelNames() {
-    // As Jet compares text: trimmed and without regard to letter case. The
-    // first row of a code wins.
-    communit::CaseBlindMap<jet::Value> names;
+communit::JetKeyMap<jet::Value> DGImport::FirstLevelNames() {
+    // The first row of a code wins.
+    communit::JetKeyMap<jet::Value> names;
     jet::Query rows(connection_);
     rows.add("select 代码, 一级科目名称 from DG7 order by ID");
     rows.open();

@@ -184,7 +184,7 @@ private:
     void StoreKmlen();
     // The first-level name of each trial-balance code (any letter case): a
     // voucher line takes the one of its first-level code.
-    communit::CaseBlindMap<jet::Value> FirstLevelNames();
+    communit::JetKeyMap<jet::Value> FirstLevelNames();
     // 一级科目名称 of every DG7 row from its first-level row.
     void FillFirstLevelNames();
     // Undoes an earlier merge on the voucher lines it re-coded.

@@ -70,10 +70,10 @@ std::string_view JetTrim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// FNV-1a over the bytes in upper case.
-std::size_t CaseBlindHash::operator()(std::string_view text) const {
+// FNV-1a over the trimmed bytes in upper case.
+std::size_t JetKeyHash::operator()(std::string_view text) const {
     std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(text::upper_ascii(c))) * 1099511628211ull;
+    for (const char c : JetTrim(text)) hash = (hash ^ static_cast<unsigned char>(text::upper_ascii(c))) * 1099511628211ull;
     return static_cast<std::size_t>(hash);
 }
 

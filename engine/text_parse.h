@@ -35,18 +35,18 @@ std::string JetKey(std::string_view text);
 // Spaces off both ends (Jet's trim()), a part of text.
 std::string_view JetTrim(std::string_view text);
 
-// Maps keyed by text without regard to ASCII letter case, looked up by a
-// view with no key made: a bulk import's look-ups, row after row.
-struct CaseBlindHash {
+// Maps whose keys compare as JetKey's do, looked up by any text with no key
+// made: a bulk import's look-ups, row after row.
+struct JetKeyHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const;
 };
-struct CaseBlindEqual {
+struct JetKeyEqual {
     using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return text::iequals(a, b); }
+    bool operator()(std::string_view a, std::string_view b) const { return text::iequals(JetTrim(a), JetTrim(b)); }
 };
 template <class T>
-using CaseBlindMap = std::unordered_map<std::string, T, CaseBlindHash, CaseBlindEqual>;
+using JetKeyMap = std::unordered_map<std::string, T, JetKeyHash, JetKeyEqual>;
 
 // The first n characters (not bytes) of a text, as Jet's left().
 std::string LeftChars(std::string_view text, int n);

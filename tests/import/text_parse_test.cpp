@@ -90,4 +90,24 @@ TEST(LeftChars, CountsCharactersNotBytes) {
     EXPECT_EQ(communit::LeftChars("10", 0), "");
 }
 
+// The key and the map stand for one comparison, Jet's text "=": spaces off
+// both ends, ASCII letters in either case, anything else as it stands.
+TEST(JetKey, TheKeyAndTheMapCompareAsJetDoes) {
+    struct Case {
+        const char* stored;
+        const char* asked;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"1122.0010", " 1122.0010  ", true}, {"zd应收账款", "ZD应收账款", true}, {"1122.0010", "1122.001", false},
+        {"1122", "1122\t", false},          {"银行存款", "银行 存款", false},     {"", "   ", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(communit::JetKey(c.stored) == communit::JetKey(c.asked), c.equal) << c.stored << "|" << c.asked;
+        communit::JetKeyMap<int> map;
+        map.emplace(c.stored, 1);
+        EXPECT_EQ(map.contains(std::string_view(c.asked)), c.equal) << c.stored << "|" << c.asked;
+    }
+}
+
 }  // namespace
