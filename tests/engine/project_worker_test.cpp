@@ -4,6 +4,8 @@
 #include "engine/project_registry.h"
 #include "engine_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace engine_test;
@@ -54,6 +56,15 @@ protected:
         return registry.record;
     }
     fs::path template_file() const { return home / "MB.DAT"; }
+    // The hidden files beside the template: a save's temporary file left
+    // behind, or a user's file it took for its own.
+    std::vector<std::string> hidden_files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(home))
+            if (entry.path().filename().string().starts_with(".")) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
 TEST_F(Worker, AMissingDatabaseIsToldAtCreationAndAtSetProject) {
@@ -132,6 +143,8 @@ TEST_F(Worker, MakeTemplateEmptiesTheProjectTablesAndKeepsTheSeed) {
     run_sql(db, kProjectRows);
     run_sql(db, kSeedRows);
     fs::create_directories(home / "打包");
+    write_file(home / ".MB.DAT.new", "a user's file");
+    const std::vector<std::string> hidden_before = hidden_files();
 
     DgHandle worker(p);
     worker.MakeTemplate();
@@ -147,7 +160,8 @@ TEST_F(Worker, MakeTemplateEmptiesTheProjectTablesAndKeepsTheSeed) {
                   std::vector<std::string>{"销售商品、提供劳务收到的现金=0"})
             << file;
     }
-    EXPECT_FALSE(fs::exists(home / ".MB.DAT.new"));
+    EXPECT_EQ(hidden_files(), hidden_before);
+    EXPECT_EQ(read_file(home / ".MB.DAT.new"), "a user's file");
     // The worker goes on working on its project.
     worker.ExecSQLShowingError("insert into DG7 (代码) values ('1002')");
     EXPECT_EQ(count(db, "DG7"), "1");
@@ -167,6 +181,7 @@ TEST_F(Worker, MakeTemplateLeavesTheOldTemplateWhenTheCopyIsIncomplete) {
     const fs::path db = home / "项目文件夹" / "甲" / "dg.mdb";
     run_sql(db, kProjectRows);
     const std::string old_template = read_file(template_file());
+    const std::vector<std::string> hidden_before = hidden_files();
 
     // Another program keeps the project database open meanwhile.
     jet::Connection other;
@@ -183,7 +198,7 @@ TEST_F(Worker, MakeTemplateLeavesTheOldTemplateWhenTheCopyIsIncomplete) {
     EXPECT_EQ(messages->log()[0].text,
               "模板数据库生成失败，原有的MB.DAT未作改动：项目数据库仍被其他程序打开，复制所得的数据不完整。");
     EXPECT_EQ(read_file(template_file()), old_template);
-    EXPECT_FALSE(fs::exists(home / ".MB.DAT.new"));
+    EXPECT_EQ(hidden_files(), hidden_before);
 }
 
 TEST_F(Worker, CompactDbKeepsTheFileWhenItFails) {
