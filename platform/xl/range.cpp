@@ -3,6 +3,7 @@
 
 #include "xl/model_ops.h"
 #include "xl/number_format.h"
+#include "xl/serial_dates.h"
 #include "xl/text_measure.h"
 #include "xl/typed_text.h"
 
@@ -178,7 +179,7 @@ std::string cell_formula_text(const BookData& book, const Cell* cell) {
     auto value = cell_value(book, cell);
     if (value.kind == ValueKind::date) {
         // The formula bar shows dates in the short form yyyy/m/d.
-        auto d = text::decode_date(value.number);
+        auto d = serial_date(value.number);
         auto date = std::to_string(d.year) + "/" + std::to_string(d.month) + "/" + std::to_string(d.day);
         if (d.hour || d.minute || d.second)
             date += " " + std::to_string(d.hour) + ":" + (d.minute < 10 ? "0" : "") + std::to_string(d.minute) + ":" +
