@@ -27,11 +27,6 @@ struct CutChain {
     int cell;  // the formula to work out first
 };
 
-bool overlaps(const RangeRef& a, const RangeRef& b) {
-    return a.first.row <= b.last.row && b.first.row <= a.last.row && a.first.column <= b.last.column &&
-           b.first.column <= a.last.column;
-}
-
 // A block as plain cells without "$" flags (whole rows and columns span the sheet).
 RangeRef plain_block(RangeRef r) {
     r = cell_range(r.first.row, r.first.column, r.last.row, r.last.column);

@@ -532,6 +532,7 @@ Worksheet& Worksheet::copy_before(Worksheet& other) {
                                              std::make_unique<Worksheet>(target, std::move(data)));
     order.apply(&copy);
     auto& source_book = book_->data();
+    target_data.holds_array_formulas = target_data.holds_array_formulas || source_book.holds_array_formulas;
     for (auto& row : data_->rows) {
         auto& to = copy.data_->row_at(row.index);
         to.height = row.height;
