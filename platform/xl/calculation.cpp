@@ -347,11 +347,16 @@ void Calculation::cells_changed(Worksheet& sheet, const RangeRef& block) {
         }
     }
     for (int id : gone) g.remove(id);
-    // Formulas new.
+    // Formulas new, and the other cells of every array formula there: a
+    // paste or an undo puts them back unmarked.
     std::vector<int> arrays;
     for_stored(data, part, [&](RowData& row, Cell& cell) {
-        if (cell.formula && g.find(sheet, row.index, cell.column) < 0 && g.add(sheet, row.index, cell))
+        if (!cell.formula) return;
+        if (const int id = g.find(sheet, row.index, cell.column); id >= 0) {
+            if (cell.array_formula()) arrays.push_back(id);
+        } else if (g.add(sheet, row.index, cell)) {
             arrays.push_back(int(g.cells.size()) - 1);
+        }
     });
     for (int id : arrays) g.mark_array_parts(id);
     g.mark(sheet, plain_block(block));
@@ -359,6 +364,10 @@ void Calculation::cells_changed(Worksheet& sheet, const RangeRef& block) {
 
 void Calculation::refresh(Worksheet& sheet, const RangeRef& block) {
     if (graph_ && graph_->due == 0) return;
+    // The other cells of array formulas are marked as the graph is built:
+    // before that, one read first would show the value its file or its
+    // paste brought.
+    if (book_.data().holds_array_formulas) graph();
     auto& data = sheet.data();
     std::vector<std::pair<int, int>> formulas;
     auto given_by_formula = [](const Cell& cell) { return cell.formula || cell.array_part; };

@@ -502,6 +502,32 @@ TEST(ClipboardArrays, AnEditOverAWholeBlockChangesItWhole) {
     }
 }
 
+// Every cell of an array formula's block shows the formula's value from
+// the first read on, whichever of its cells is read first: once its
+// workbook is opened, once the block is pasted into another workbook, and
+// once it is pasted over the same formula in a workbook already worked out.
+TEST(ClipboardArrays, EveryCellOfAnArrayFormulasBlockShowsItsValueAtTheFirstRead) {
+    const auto path = array_book("array_first_read");
+    const auto same_path = path.parent_path() / "same.xlsx";
+    std::filesystem::copy_file(path, same_path);
+    xl::Application app;
+    xl::UndoHistory undo{app};
+    xl::Worksheet& opened = app.workbooks().open(path).sheets().item(1);
+    EXPECT_EQ(opened.range("E3").value(), xl::Value::of_number(6)) << "opened";
+
+    xl::Worksheet& fresh = app.workbooks().add().sheets().item(1);
+    xl::Worksheet& same = app.workbooks().open(same_path).sheets().item(1);
+    for (int r = 1; r <= 3; ++r) {
+        fresh.cells(r, 1).set_value(10.0 * r);
+        same.cells(r, 1).set_value(10.0 * r);
+    }
+    ASSERT_EQ(same.range("E1:E3").values().at(3, 1), xl::Value::of_number(60));
+    xl::paste_cells(opened.range("E1:E3"), fresh.range("E1"), undo);
+    xl::paste_cells(opened.range("E1:E3"), same.range("E1"), undo);
+    EXPECT_EQ(fresh.range("E3").value(), xl::Value::of_number(60)) << "pasted into a new workbook";
+    EXPECT_EQ(same.range("E3").value(), xl::Value::of_number(60)) << "pasted over the same formula";
+}
+
 // Ctrl and an arrow: to the end of a run of filled cells, else to the next
 // filled cell, else to the sheet's edge.
 TEST_F(Clipboard, EndGoesToTheEdgeOfTheData) {
