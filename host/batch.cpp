@@ -140,16 +140,21 @@ struct BatchCommands {
              }},
             {"sheet", 1, 1, [](Batch& b, const Args& a) { b.session_.select_sheet(a[0]); }},
             {"cell", 1, 1, [](Batch& b, const Args& a) { b.session_.select_cell(a[0]); }},
+            // An edit the sheet refuses is told in a box, as the window tells it.
             {"type", 2, 2,
-             [](Batch& b, const Args& a) { b.session_.type(b.session_.application().active_sheet().range(a[0]), a[1]); }},
+             [](Batch& b, const Args& a) {
+                 const xl::Range cell = b.session_.application().active_sheet().range(a[0]);
+                 b.session_.run_action([&] { b.session_.type(cell, a[1]); });
+             }},
             {"copy", 0, 0, [](Batch& b, const Args&) { b.session_.copy(); }},
             {"cut", 0, 0, [](Batch& b, const Args&) { b.session_.cut(); }},
             {"paste", 0, 1,
              [](Batch& b, const Args& a) {
-                 if (a.empty()) b.session_.paste();
-                 else b.session_.paste_tsv(read_file(a[0]));
+                 if (a.empty()) return b.session_.run_action([&] { b.session_.paste(); });
+                 const std::string text = read_file(a[0]);
+                 b.session_.run_action([&] { b.session_.paste_tsv(text); });
              }},
-            {"clear", 0, 0, [](Batch& b, const Args&) { b.session_.clear(); }},
+            {"clear", 0, 0, [](Batch& b, const Args&) { b.session_.run_action([&] { b.session_.clear(); }); }},
             {"undo", 0, 0, [](Batch& b, const Args&) { b.session_.undo(); }},
             {"redo", 0, 0, [](Batch& b, const Args&) { b.session_.redo(); }},
             {"cells", 1, 1, [](Batch& b, const Args& a) { print_cells(b, a[0]); }},

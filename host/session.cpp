@@ -243,9 +243,11 @@ void Session::paste() {
     if (!source) return;
     const xl::Range at = selection();
     if (cut_ == source) {
+        // A refused move leaves the cut waiting.
+        const xl::Range moved = xl::move_cells(*source, at, undo_);
         cut_.reset();
         application_.set_cut_copy_mode(false);
-        xl::move_cells(*source, at, undo_).select();
+        moved.select();
     } else {
         xl::paste_cells(*source, at, undo_).select();
     }

@@ -121,6 +121,12 @@ double local_now(bool date_only) {
     return *encode_date_time(dt);
 }
 
+std::string date_text(const DateTime& dt) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", dt.year, dt.month, dt.day);
+    return buf;
+}
+
 }  // namespace
 
 // --- Code page 936 ------------------------------------------------------
@@ -370,16 +376,12 @@ double today() { return local_now(true); }
 
 double now() { return local_now(false); }
 
-std::string format_date(double serial) {
-    DateTime dt = decode_date(serial);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", dt.year, dt.month, dt.day);
-    return buf;
-}
+std::string format_date(double serial) { return date_text(decode_date(serial)); }
 
-std::string format_date_time(double serial) {
-    DateTime dt = decode_date(serial);
-    if (dt.hour == 0 && dt.minute == 0 && dt.second == 0) return format_date(serial);
+std::string format_date_time(double serial) { return format_date_time(decode_date(serial)); }
+
+std::string format_date_time(const DateTime& dt) {
+    if (dt.hour == 0 && dt.minute == 0 && dt.second == 0) return date_text(dt);
     char buf[48];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", dt.year, dt.month, dt.day, dt.hour, dt.minute,
                   dt.second);

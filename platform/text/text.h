@@ -99,6 +99,7 @@ double now();
 std::string format_date(double serial);
 // "yyyy-mm-dd hh:nn:ss", or just the date when the time is midnight.
 std::string format_date_time(double serial);
+std::string format_date_time(const DateTime& dt);
 
 // --- Paths -------------------------------------------------------------
 

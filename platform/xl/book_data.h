@@ -142,6 +142,10 @@ struct BookData {
     std::string name;             // "Book1" until saved
     bool macro_enabled = false;
     bool saved = true;
+    // An array formula was read into the workbook or pasted into it from
+    // another one (never cleared). Array formulas come from nowhere else:
+    // while it is unset, no cell belongs to an array formula's block.
+    bool holds_array_formulas = false;
     StringPool strings;
     StyleTable styles;
     std::vector<std::unique_ptr<Worksheet>> sheets;

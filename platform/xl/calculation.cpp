@@ -27,11 +27,6 @@ struct CutChain {
     int cell;  // the formula to work out first
 };
 
-bool overlaps(const RangeRef& a, const RangeRef& b) {
-    return a.first.row <= b.last.row && b.first.row <= a.last.row && a.first.column <= b.last.column &&
-           b.first.column <= a.last.column;
-}
-
 // A block as plain cells without "$" flags (whole rows and columns span the sheet).
 RangeRef plain_block(RangeRef r) {
     r = cell_range(r.first.row, r.first.column, r.last.row, r.last.column);
@@ -352,11 +347,16 @@ void Calculation::cells_changed(Worksheet& sheet, const RangeRef& block) {
         }
     }
     for (int id : gone) g.remove(id);
-    // Formulas new.
+    // Formulas new, and the other cells of every array formula there: a
+    // paste or an undo puts them back unmarked.
     std::vector<int> arrays;
     for_stored(data, part, [&](RowData& row, Cell& cell) {
-        if (cell.formula && g.find(sheet, row.index, cell.column) < 0 && g.add(sheet, row.index, cell))
+        if (!cell.formula) return;
+        if (const int id = g.find(sheet, row.index, cell.column); id >= 0) {
+            if (cell.array_formula()) arrays.push_back(id);
+        } else if (g.add(sheet, row.index, cell)) {
             arrays.push_back(int(g.cells.size()) - 1);
+        }
     });
     for (int id : arrays) g.mark_array_parts(id);
     g.mark(sheet, plain_block(block));
@@ -364,6 +364,10 @@ void Calculation::cells_changed(Worksheet& sheet, const RangeRef& block) {
 
 void Calculation::refresh(Worksheet& sheet, const RangeRef& block) {
     if (graph_ && graph_->due == 0) return;
+    // The other cells of array formulas are marked as the graph is built:
+    // before that, one read first would show the value its file or its
+    // paste brought.
+    if (book_.data().holds_array_formulas) graph();
     auto& data = sheet.data();
     std::vector<std::pair<int, int>> formulas;
     auto given_by_formula = [](const Cell& cell) { return cell.formula || cell.array_part; };

@@ -1,4 +1,4 @@
-#include "xl/book_data.h"
+#include "xl/model_ops.h"
 
 #include <algorithm>
 
@@ -232,6 +232,93 @@ void SheetData::shift_cells_right(const RangeRef& block, int count) {
     }
     std::erase_if(rows, [](const RowData& r) { return r.plain(); });
     shift_merges(merges, false, block.first.column, count, block.first.row, block.last.row);
+}
+
+// --- what a cell holds ----------------------------------------------------------------
+
+void store_value_but_text(Cell& cell, const Value& value) {
+    cell.formula = 0;
+    cell.array_rows = cell.array_columns = 0;
+    cell.number = value.number;
+    switch (value.kind) {
+    case ValueKind::empty: cell.kind = CellKind::empty; break;
+    case ValueKind::number:
+    case ValueKind::date: cell.kind = CellKind::number; break;
+    case ValueKind::boolean: cell.kind = CellKind::boolean; break;
+    case ValueKind::text: cell.kind = CellKind::text; break;
+    case ValueKind::error: cell.kind = CellKind::error; break;
+    }
+}
+
+void store_value(BookData& book, Cell& cell, const Value& value) {
+    store_value_but_text(cell, value);
+    if (value.kind == ValueKind::text || value.kind == ValueKind::error) cell.text = book.strings.add(value.text);
+}
+
+void empty_contents(Cell& cell) { store_value_but_text(cell, {}); }
+
+void store_formula(Cell& cell, std::uint32_t formula, ArrayBlock array) {
+    empty_contents(cell);
+    cell.formula = formula;
+    cell.array_rows = array.rows;
+    cell.array_columns = array.columns;
+}
+
+ArrayBlock copied_array(const Cell& cell, int row, const RangeRef& copied) {
+    if (!cell.array_formula()) return {};
+    return {std::min<std::uint32_t>(cell.array_rows, std::uint32_t(copied.last.row - row + 1)),
+            std::uint16_t(std::min<int>(cell.array_columns, copied.last.column - cell.column + 1))};
+}
+
+void store_copy(Cell& placed, const Cell& cell, int row, const RangeRef& copied) {
+    const auto column = placed.column;
+    const ArrayBlock array = copied_array(cell, row, copied);
+    placed = cell;
+    placed.column = column;
+    placed.array_rows = array.rows;
+    placed.array_columns = array.columns;
+    // Marked again where the pasted cells are, as the calculation takes
+    // them in.
+    placed.array_part = false;
+}
+
+bool overlaps(const RangeRef& a, const RangeRef& b) {
+    return a.first.row <= b.last.row && b.first.row <= a.last.row && a.first.column <= b.last.column &&
+           b.first.column <= a.last.column;
+}
+
+namespace {
+
+bool holds(const RangeRef& outer, const RangeRef& inner) {
+    return outer.first.row <= inner.first.row && inner.last.row <= outer.last.row &&
+           outer.first.column <= inner.first.column && inner.last.column <= outer.last.column;
+}
+
+}  // namespace
+
+void require_whole_arrays(const Worksheet& sheet, std::initializer_list<RangeRef> changed) {
+    if (!sheet.workbook().data().holds_array_formulas) return;
+    int last_row = 0, last_column = 0;
+    for (const RangeRef& block : changed) {
+        last_row = std::max(last_row, block.last.row);
+        last_column = std::max(last_column, block.last.column);
+    }
+    // An array formula's block that reaches a changed block starts above
+    // and left of its end.
+    for (const RowData& row : sheet.data().rows) {
+        if (row.index > last_row) break;
+        for (const Cell& cell : row.cells) {
+            if (cell.column > last_column) break;
+            if (!cell.array_formula()) continue;
+            const RangeRef array = cell_range(row.index, cell.column,
+                                              int(std::min<long long>(max_rows, row.index + cell.array_rows - 1LL)),
+                                              std::min(max_columns, cell.column + cell.array_columns - 1));
+            const auto reaches = [&](const RangeRef& block) { return overlaps(block, array); };
+            const auto whole = [&](const RangeRef& block) { return holds(block, array); };
+            if (std::any_of(changed.begin(), changed.end(), reaches) && std::none_of(changed.begin(), changed.end(), whole))
+                throw Error("不能更改数组的某一部分。");
+        }
+    }
 }
 
 }  // namespace xl

@@ -322,6 +322,7 @@ private:
 }  // namespace
 
 void type_into(const Range& cell, std::string_view input, UndoHistory& undo) {
+    require_whole_arrays(cell.worksheet(), {cell.ref()});
     undoable(undo, [&](UndoStep& step) {
         step.keep(cell.worksheet(), cell.ref());
         cell.set_value(input);
@@ -329,6 +330,7 @@ void type_into(const Range& cell, std::string_view input, UndoHistory& undo) {
 }
 
 void clear_cells(const Range& block, UndoHistory& undo) {
+    require_whole_arrays(block.worksheet(), {block.ref()});
     undoable(undo, [&](UndoStep& step) {
         step.keep(block.worksheet(), block.ref());
         block.clear_contents();
@@ -337,6 +339,7 @@ void clear_cells(const Range& block, UndoHistory& undo) {
 
 Range paste_cells(const Range& source, const Range& destination, UndoHistory& undo) {
     const Range target(destination.worksheet(), landing(source.ref(), destination));
+    require_whole_arrays(target.worksheet(), {target.ref()});
     undoable(undo, [&](UndoStep& step) {
         step.keep(target.worksheet(), target.ref());
         source.copy(target.cells(1, 1));
@@ -347,6 +350,13 @@ Range paste_cells(const Range& source, const Range& destination, UndoHistory& un
 Range move_cells(const Range& source, const Range& destination, UndoHistory& undo) {
     const Range target(destination.worksheet(), landing(source.ref(), destination));
     const RangeRef block = cell_range(source.row(), source.column(), source.last_row(), source.last_column());
+    // Array formulas leave the source whole; at the target those moving
+    // away may be landed over in part.
+    require_whole_arrays(source.worksheet(), {block});
+    if (&source.worksheet() == &target.worksheet())
+        require_whole_arrays(target.worksheet(), {target.ref(), block});
+    else
+        require_whole_arrays(target.worksheet(), {target.ref()});
     undoable(undo, [&](UndoStep& step) {
         step.keep(target.worksheet(), target.ref());
         step.keep(source.worksheet(), block);
@@ -426,6 +436,7 @@ Range paste_text(const Range& destination, std::string_view text, UndoHistory& u
     if (rows == 0) return destination.cells(1, 1);
     const RangeRef block = cell_range(first_row, first_column, std::min(max_rows, first_row + rows - 1),
                                       std::min(max_columns, first_column + int(columns) - 1));
+    require_whole_arrays(sheet, {block});
     undoable(undo, [&](UndoStep& step) {
         step.keep(sheet, block);
         TypedRows typist(sheet, first_column, block.columns());

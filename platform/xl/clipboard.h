@@ -6,7 +6,9 @@
 // references moved); between programs a block travels as tab-separated
 // text (and HTML), and text from another program is read field by field
 // as typing reads it. Each operation is kept as one step of the undo
-// history.
+// history. An operation that would change an array formula's block only in
+// part is refused (Error "不能更改数组的某一部分。") and changes nothing,
+// the history included.
 
 #include "xl/xl.h"
 

@@ -3,6 +3,7 @@
 
 #include "xl/formula_evaluator.h"
 #include "xl/number_format.h"
+#include "xl/serial_dates.h"
 
 #include "text/text.h"
 
@@ -228,20 +229,8 @@ Operand fn_concatenate(Evaluator& e, const Node& call) {
 
 // --- dates
 
-// The spreadsheet's day numbers run from 0 (1900-01-00) to 9999-12-31, and
-// keep the calendar of the first programs, whose day 60 is 1900-02-29:
-// before it they are the OLE serials less one, from 61 (1900-03-01) on the
-// same.
+// The spreadsheet's day numbers run from 0 (1900-01-00) to 9999-12-31.
 constexpr double last_day = 2958465;
-constexpr double first_common_day = 61;
-
-double day_number(double ole_serial) { return ole_serial < first_common_day ? ole_serial - 1 : ole_serial; }
-
-text::DateTime date_of(double day) {
-    if (day == first_common_day - 1) return {.year = 1900, .month = 2, .day = 29};
-    if (day == 0) return {.year = 1900, .month = 1, .day = 0};
-    return text::decode_date(day < first_common_day ? day + 1 : day);
-}
 
 Operand fn_date(Evaluator& e, const Node& call) {
     double year = std::trunc(e.number_arg(call.args[0]));
@@ -251,9 +240,10 @@ Operand fn_date(Evaluator& e, const Node& call) {
     if (year < 1900) year += 1900;
     // Months and days past their end carry over, as the spreadsheet does.
     long long months = (long long)year * 12 + (long long)month - 1;
-    auto first = months < 0 ? std::nullopt : text::encode_date(int(months / 12), int(months % 12) + 1, 1);
+    auto first = months < 0 ? std::nullopt
+                            : date_serial({.year = int(months / 12), .month = int(months % 12) + 1, .day = 1});
     if (!first) fail(bad_number);
-    double serial = day_number(*first) + day - 1;
+    double serial = *first + day - 1;
     if (serial < 0 || serial > last_day) fail(bad_number);
     return Operand::of(number(serial));
 }
@@ -262,7 +252,7 @@ template <typename Part>
 Operand date_part(Evaluator& e, const Node& call, Part part) {
     double day = std::floor(e.number_arg(call.args[0]));
     if (day < 0 || day > last_day) fail(bad_number);
-    return Operand::of(number(part(date_of(day))));
+    return Operand::of(number(part(serial_date(day))));
 }
 Operand fn_year(Evaluator& e, const Node& call) { return date_part(e, call, [](const text::DateTime& d) { return d.year; }); }
 Operand fn_month(Evaluator& e, const Node& call) { return date_part(e, call, [](const text::DateTime& d) { return d.month; }); }

@@ -4,6 +4,7 @@
 #include "xl/model_ops.h"
 #include "xl/number_format.h"
 #include "xl/package.h"
+#include "xl/serial_dates.h"
 #include "xl/xml_dom.h"
 
 #include "text/text.h"
@@ -125,7 +126,7 @@ std::string Value::to_string() const {
     switch (kind) {
     case ValueKind::empty: return "";
     case ValueKind::number: return text::float_to_str(number);
-    case ValueKind::date: return text::format_date_time(number);
+    case ValueKind::date: return text::format_date_time(serial_date(number));
     case ValueKind::boolean: return number != 0 ? "True" : "False";
     case ValueKind::text:
     case ValueKind::error: return text;
@@ -531,6 +532,7 @@ Worksheet& Worksheet::copy_before(Worksheet& other) {
                                              std::make_unique<Worksheet>(target, std::move(data)));
     order.apply(&copy);
     auto& source_book = book_->data();
+    target_data.holds_array_formulas = target_data.holds_array_formulas || source_book.holds_array_formulas;
     for (auto& row : data_->rows) {
         auto& to = copy.data_->row_at(row.index);
         to.height = row.height;

@@ -6,8 +6,12 @@
 #include "xl/formula_refs.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace xl {
+
+// Whether two blocks share a cell.
+bool overlaps(const RangeRef& a, const RangeRef& b);
 
 // Calls f(row, cell) for every stored cell of the block.
 template <typename F>
@@ -125,6 +129,12 @@ ArrayBlock copied_array(const Cell& cell, int row, const RangeRef& copied);
 // formula; pool indexes still the source workbook's), keeping its place's
 // column, its array formula's block cut as copied_array cuts it.
 void store_copy(Cell& placed, const Cell& cell, int row, const RangeRef& copied);
+// A spreadsheet changes an array formula's block whole or not at all: an
+// edit about to change the blocks given (a move its source and its target)
+// throws Error "不能更改数组的某一部分。", having changed nothing, when an
+// array formula's block of the sheet that one of them reaches lies wholly
+// within none of them.
+void require_whole_arrays(const Worksheet& sheet, std::initializer_list<RangeRef> changed);
 
 // The formula bar text of a cell: its formula, or its value as typed.
 std::string cell_formula_text(const BookData& book, const Cell* cell);

@@ -2,6 +2,7 @@
 
 #include "text/text.h"
 #include "xl/error.h"
+#include "xl/serial_dates.h"
 
 #include <algorithm>
 #include <array>
@@ -439,7 +440,7 @@ std::string padded(long long value, int width) {
 }
 
 std::string render_date(const Section& section, double serial) {
-    // A date before 1899-12-30 or after 9999 has no text: the cell shows #.
+    // A negative serial or one past 9999 has no date: the cell shows #.
     if (serial < 0 || serial >= last_date_serial) return std::string(11, '#');
     int decimals = 0;
     for (const Token& t : section.tokens)
@@ -449,7 +450,7 @@ std::string render_date(const Section& section, double serial) {
     const long long days = ticks / (86400 * per_second);
     const long long in_day = ticks % (86400 * per_second);
     const long long seconds = in_day / per_second;
-    const text::DateTime date = text::decode_date(static_cast<double>(days));
+    const text::DateTime date = serial_date(static_cast<double>(days));
     const bool twelve_hour = section.has(Kind::ampm);
     const long long hour = seconds / 3600;
 

@@ -4,7 +4,7 @@
 // placeholders with grouping and scaling, percent, scientific, literal text
 // ("..." and \c), "_x" padding (one blank), sections
 // (positive;negative;zero;text) with colours and simple [conditions], the
-// text placeholder "@", and date/time codes on OLE date serials.
+// text placeholder "@", and date/time codes on date serials.
 // A "*x" fill repeats nothing: the width of the column is not known here.
 
 #include <optional>

@@ -3,6 +3,7 @@
 
 #include "xl/model_ops.h"
 #include "xl/number_format.h"
+#include "xl/serial_dates.h"
 #include "xl/text_measure.h"
 #include "xl/typed_text.h"
 
@@ -127,58 +128,13 @@ ValueView cell_view(const BookData& book, const Cell* cell) {
 
 Value cell_value(const BookData& book, const Cell* cell) { return cell_view(book, cell).value(); }
 
-void store_value_but_text(Cell& cell, const Value& value) {
-    cell.formula = 0;
-    cell.array_rows = cell.array_columns = 0;
-    cell.number = value.number;
-    switch (value.kind) {
-    case ValueKind::empty: cell.kind = CellKind::empty; break;
-    case ValueKind::number:
-    case ValueKind::date: cell.kind = CellKind::number; break;
-    case ValueKind::boolean: cell.kind = CellKind::boolean; break;
-    case ValueKind::text: cell.kind = CellKind::text; break;
-    case ValueKind::error: cell.kind = CellKind::error; break;
-    }
-}
-
-void store_value(BookData& book, Cell& cell, const Value& value) {
-    store_value_but_text(cell, value);
-    if (value.kind == ValueKind::text || value.kind == ValueKind::error) cell.text = book.strings.add(value.text);
-}
-
-void empty_contents(Cell& cell) { store_value_but_text(cell, {}); }
-
-void store_formula(Cell& cell, std::uint32_t formula, ArrayBlock array) {
-    empty_contents(cell);
-    cell.formula = formula;
-    cell.array_rows = array.rows;
-    cell.array_columns = array.columns;
-}
-
-ArrayBlock copied_array(const Cell& cell, int row, const RangeRef& copied) {
-    if (!cell.array_formula()) return {};
-    return {std::min<std::uint32_t>(cell.array_rows, std::uint32_t(copied.last.row - row + 1)),
-            std::uint16_t(std::min<int>(cell.array_columns, copied.last.column - cell.column + 1))};
-}
-
-void store_copy(Cell& placed, const Cell& cell, int row, const RangeRef& copied) {
-    const auto column = placed.column;
-    const ArrayBlock array = copied_array(cell, row, copied);
-    placed = cell;
-    placed.column = column;
-    placed.array_rows = array.rows;
-    placed.array_columns = array.columns;
-    // Marked again where the pasted cells are, once formulas are calculated.
-    placed.array_part = false;
-}
-
 std::string cell_formula_text(const BookData& book, const Cell* cell) {
     if (!cell) return "";
     if (cell->formula) return std::string(book.strings.at(cell->formula - 1));
     auto value = cell_value(book, cell);
     if (value.kind == ValueKind::date) {
         // The formula bar shows dates in the short form yyyy/m/d.
-        auto d = text::decode_date(value.number);
+        auto d = serial_date(value.number);
         auto date = std::to_string(d.year) + "/" + std::to_string(d.month) + "/" + std::to_string(d.day);
         if (d.hour || d.minute || d.second)
             date += " " + std::to_string(d.hour) + ":" + (d.minute < 10 ? "0" : "") + std::to_string(d.minute) + ":" +
@@ -349,6 +305,7 @@ void Range::set_value(std::string_view input) const {
 }
 
 void Range::set_value(const Value& value) const {
+    require_whole_arrays(*sheet_, {ref_});
     auto& book = book_of(*this);
     auto& sheet = sheet_of(*this);
     auto ref = bounded(*this);
@@ -383,6 +340,12 @@ BlockView Range::value_views() const { return stored_block<BlockView>(*this, cel
 void Range::set_values(const Block& block) const {
     auto& book = book_of(*this);
     auto& sheet = sheet_of(*this);
+    const auto written = block.rows() > 0 && block.columns() > 0
+                             ? std::optional(cell_range(ref_.first.row, ref_.first.column,
+                                                        std::min(max_rows, ref_.first.row + block.rows() - 1),
+                                                        std::min(max_columns, ref_.first.column + block.columns() - 1)))
+                             : std::nullopt;
+    if (written) require_whole_arrays(*sheet_, {*written});
     // A date in a cell whose format shows none gets that format's date form,
     // found once per format for the whole block.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> date_styles;
@@ -425,13 +388,31 @@ void Range::set_values(const Block& block) const {
         }
     }
     prune_rows(sheet, ref_.first.row, ref_.first.row + block.rows() - 1);
-    if (block.rows() > 0 && block.columns() > 0)
-        touch_cells(*sheet_, cell_range(ref_.first.row, ref_.first.column,
-                                        std::min(max_rows, ref_.first.row + block.rows() - 1),
-                                        std::min(max_columns, ref_.first.column + block.columns() - 1)));
+    if (written)
+        touch_cells(*sheet_, *written);
     else
         touch(sheet_->workbook());
 }
+
+namespace {
+
+// A formula into every cell of a range, each cell's as written for the
+// top-left one.
+void store_formulas(const Range& range, std::string_view formula) {
+    auto& book = book_of(range);
+    auto& sheet = sheet_of(range);
+    auto ref = bounded(range);
+    for (int r = ref.first.row; r <= ref.last.row; ++r)
+        for (int c = ref.first.column; c <= ref.last.column; ++c) {
+            auto text = (r == ref.first.row && c == ref.first.column)
+                            ? std::string(formula)
+                            : move_relative_references(formula, r - ref.first.row, c - ref.first.column);
+            store_formula(cell_at(sheet, r, c), book.strings.add(text) + 1);
+        }
+    touch_cells(range.worksheet(), ref);
+}
+
+}  // namespace
 
 TypedRows::TypedRows(Worksheet& sheet, int column, int columns) : sheet_(sheet), column_(column) {
     const auto& styles = sheet.workbook().data().styles;
@@ -448,7 +429,7 @@ void TypedRows::type(int row, const std::vector<std::string_view>& fields) {
         const int c = column_ + int(i);
         auto typed = typed_value(fields[i], book.styles, style_at(sheet, row, c));
         if (!typed) {
-            Range(sheet_, cell_range(row, c)).set_formula(fields[i]);
+            store_formulas(Range(sheet_, cell_range(row, c)), fields[i]);
             continue;
         }
         if (typed->value.empty() && !sheet.find(row, c)) continue;
@@ -492,7 +473,7 @@ void TypedRows::store(Prepared& prepared) {
     auto& rows = sheet_.data().rows;
     for (auto& row : prepared.rows)
         if (!row.cells.empty()) rows.push_back(std::move(row));
-    for (auto& [at, formula] : prepared.formulas) Range(sheet_, cell_range(at.row, at.column)).set_formula(formula);
+    for (auto& [at, formula] : prepared.formulas) store_formulas(Range(sheet_, cell_range(at.row, at.column)), formula);
 }
 
 std::uint32_t TypedRows::formatted(std::uint32_t style, std::string_view format) {
@@ -514,18 +495,8 @@ std::string Range::formula() const { return cell_formula_text(book_of(*this), sh
 
 void Range::set_formula(std::string_view formula) const {
     if (formula.empty() || formula.front() != '=') return set_value(formula);
-    auto& book = book_of(*this);
-    auto& sheet = sheet_of(*this);
-    auto ref = bounded(*this);
-    for (int r = ref.first.row; r <= ref.last.row; ++r)
-        for (int c = ref.first.column; c <= ref.last.column; ++c) {
-            // Each cell gets the formula as written for the top-left one.
-            auto text = (r == ref.first.row && c == ref.first.column)
-                            ? std::string(formula)
-                            : move_relative_references(formula, r - ref.first.row, c - ref.first.column);
-            store_formula(cell_at(sheet, r, c), book.strings.add(text) + 1);
-        }
-    touch_cells(*sheet_, ref);
+    require_whole_arrays(*sheet_, {ref_});
+    store_formulas(*this, formula);
 }
 
 bool Range::has_formula() const {
@@ -539,6 +510,7 @@ std::string Range::text() const {
 }
 
 void Range::clear_contents() const {
+    require_whole_arrays(*sheet_, {ref_});
     auto& sheet = sheet_of(*this);
     for_stored(sheet, bounded(*this), [&](RowData&, Cell& cell) { empty_contents(cell); });
     prune_rows(sheet, ref_);
@@ -546,6 +518,7 @@ void Range::clear_contents() const {
 }
 
 void Range::clear() const {
+    require_whole_arrays(*sheet_, {ref_});
     auto& sheet = sheet_of(*this);
     for_stored(sheet, bounded(*this), [&](RowData&, Cell& cell) { cell = Cell{.number = 0, .column = cell.column}; });
     std::erase_if(sheet.merges, [&](const RangeRef& m) {
@@ -800,17 +773,9 @@ void Range::remove(ShiftDirection shift) const {
     else shift_block(*sheet_, ref_, Shift::Axis::rows, -ref_.rows());
 }
 
-namespace {
-
-bool overlaps(const RangeRef& a, const RangeRef& b) {
-    return a.first.row <= b.last.row && b.first.row <= a.last.row && a.first.column <= b.last.column &&
-           b.first.column <= a.last.column;
-}
-
-}  // namespace
-
 void Range::merge() const {
     if (ref_.single_cell()) return;
+    require_whole_arrays(*sheet_, {ref_});
     auto& sheet = sheet_of(*this);
     auto block = bounded(*this);
     std::erase_if(sheet.merges, [&](const RangeRef& m) { return overlaps(m, ref_); });
@@ -870,6 +835,8 @@ void Range::copy(const Range& destination) const {
     auto style = [&](std::uint32_t id) { return same_book || !id ? id : to_book.styles.intern(from_book.styles.style(id)); };
     auto target = source;
     target.first.row += dr, target.last.row += dr, target.first.column += dc, target.last.column += dc;
+    require_whole_arrays(destination.worksheet(), {target});
+    to_book.holds_array_formulas = to_book.holds_array_formulas || from_book.holds_array_formulas;
     for_stored(to, target, [&](RowData&, Cell& cell) { cell = Cell{.number = 0, .column = cell.column}; });
     std::erase_if(to.merges, [&](const RangeRef& m) { return overlaps(m, target); });
     for (auto& [row, cell] : cells) {
@@ -916,6 +883,10 @@ void Range::paste_special(PasteType type) const {
     auto block = bounded(source);
     calculate(source.worksheet(), block);
     int dr = row() - block.first.row, dc = column() - block.first.column;
+    auto target = block;
+    target.first.row += dr, target.last.row += dr, target.first.column += dc, target.last.column += dc;
+    if (type != PasteType::formats) require_whole_arrays(*sheet_, {target});
+    to_book.holds_array_formulas = to_book.holds_array_formulas || from_book.holds_array_formulas;
     for_stored(sheet_of(source), block, [&](RowData& row, Cell& cell) {
         auto& placed = to.at(row.index + dr, cell.column + dc);
         if (type == PasteType::formats) {
@@ -936,8 +907,6 @@ void Range::paste_special(PasteType type) const {
         }
     });
     prune_rows(to);
-    auto target = block;
-    target.first.row += dr, target.last.row += dr, target.first.column += dc, target.last.column += dc;
     touch_cells(*sheet_, target);
 }
 

@@ -464,7 +464,10 @@ private:
     void formula(xml::Scanner& scan, int row, Cell& cell) {
         bool shared = scan.attribute("t") == "shared";
         int group = shared ? int(to_index(scan.attribute("si"))) : -1;
-        if (scan.attribute("t") == "array") array_block(scan.attribute("ref"), row, cell);
+        if (scan.attribute("t") == "array") {
+            array_block(scan.attribute("ref"), row, cell);
+            book_->holds_array_formulas = true;
+        }
         auto text = element_text(scan);
         std::string formula;
         if (!text.empty()) {

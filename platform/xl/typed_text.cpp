@@ -1,6 +1,7 @@
 #include "xl/typed_text.h"
 
 #include "text/text.h"
+#include "xl/serial_dates.h"
 
 #include <array>
 #include <charconv>
@@ -173,8 +174,9 @@ std::optional<NumberText> read_date(std::string_view s) {
     if (!month || !take(s, after_month)) return std::nullopt;
     const auto day = take_number(s, 2);
     if (!day || (chinese && !take(s, "\xE6\x97\xA5"))) return std::nullopt;  // 日
-    const auto date = text::encode_date(*year, *month, *day);
-    if (!date) return std::nullopt;
+    // A day before 1900 is none a spreadsheet holds: such a text stays text.
+    const auto date = date_serial({.year = *year, .month = *month, .day = *day});
+    if (!date || *date < 1) return std::nullopt;
     if (s.empty()) return NumberText{*date, chinese ? kChineseDate : kDate, true};
     bool with_seconds = false;
     if (!take(s, " ")) return std::nullopt;

@@ -206,11 +206,6 @@ PackedRow unpack_row(Unpacker& in, const RangeRef& block, bool whole_rows, int& 
     return row;
 }
 
-bool overlaps(const RangeRef& a, const RangeRef& b) {
-    return a.first.row <= b.last.row && b.first.row <= a.last.row && a.first.column <= b.last.column &&
-           b.first.column <= a.last.column;
-}
-
 auto row_position(std::vector<RowData>& rows, int row) {
     return std::lower_bound(rows.begin(), rows.end(), row, [](const RowData& r, int i) { return r.index < i; });
 }

@@ -1,6 +1,7 @@
 #include "xl/xml_values.h"
 
 #include "text/text.h"
+#include "xl/serial_dates.h"
 #include "xl/xml_scan.h"
 
 #include <charconv>
@@ -102,7 +103,7 @@ double iso_date(std::string_view text) {
         if (end < text.size() && text[end] == 'Z') ++end;
     }
     if (end != text.size()) not_a_number(text);
-    auto serial = text::encode_date_time(dt);
+    auto serial = date_serial(dt);
     if (!serial) not_a_number(text);
     return *serial;
 }

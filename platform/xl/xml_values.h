@@ -20,7 +20,7 @@ long long to_long(std::string_view text);
 // "1", "true", "0", "false"; false for an attribute a tag lacks (a null
 // view).
 bool to_bool(std::string_view text);
-// "2024-01-31" or "2024-01-31T10:00:00[.fff][Z]" (a t="d" cell) -> OLE
+// "2024-01-31" or "2024-01-31T10:00:00[.fff][Z]" (a t="d" cell) -> date
 // serial.
 double iso_date(std::string_view text);
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -150,6 +151,40 @@ TEST_F(HostBatch, ACutMovesTheCellsOnce) {
         "new\ntype \"A1\" \"5\"\ntype \"B1\" \"=A1+1\"\ncell \"A1\"\ncut\ncell \"C2\"\npaste\n"
         "cell \"D5\"\npaste\ncells \"A1:D5\"\n");
     EXPECT_EQ(out, "\t=C2+1\t\t\n\t\t5\t\n\t\t\t\n\t\t\t\n\t\t\t\n") << out;
+}
+
+// Typing into, Delete, a paste over and a cut of part of an array
+// formula's block are refused in the error box, as a spreadsheet refuses
+// them; the script goes on, the block is as it was, and undo undoes the
+// edit before them.
+TEST_F(HostBatch, AnEditOfPartOfAnArrayFormulaIsRefusedInABox) {
+    const fs::path book = dir / "arrays.xlsx";
+    {
+        xl::Application app;
+        xl::Worksheet& sheet = app.workbooks().add().sheets().item(1);
+        for (int r = 1; r <= 3; ++r) {
+            sheet.cells(r, 1).set_value(double(r));
+            sheet.cells(r, 5).set_value(2.0 * r);
+        }
+        sheet.range("E1").set_formula("=$A1:$A3*2");
+        sheet.workbook().save_as(book);
+    }
+    // The second reader makes it an array formula over E1:E3.
+    ASSERT_EQ(std::system(("/usr/bin/python3 " WPFORGE_SOURCE_DIR "/tests/xl/openpyxl_check.py arrays \"" +
+                           book.string() + "\" E1:E3")
+                              .c_str()),
+              0);
+    const std::string out = run("open \"" + book.string() +
+                                "\"\ntype \"H1\" \"x\"\n"
+                                "cell \"E2\"\nclear\n"
+                                "type \"E3\" \"5\"\n"
+                                "cell \"G1\"\ncopy\ncell \"E2\"\npaste\n"
+                                "cell \"E2:E3\"\ncut\ncell \"H5\"\npaste\n"
+                                "cells \"E1:E3\"\nundo\ncells \"E1:H1\"\n");
+    const std::string refused = "message error \"\" \"不能更改数组的某一部分。\"\n";
+    EXPECT_NE(out.find(refused + refused + refused + refused + "=$A1:$A3*2\n4\n6\n=$A1:$A3*2\t\t\t\n"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(HostBatch, FileCommandsAskThroughTheQueuedAnswers) {

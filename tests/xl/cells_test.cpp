@@ -1,6 +1,7 @@
 // Cells, ranges, rows and columns of one sheet.
 
 #include "xl/xl.h"
+#include "xl/xml_values.h"
 #include "text/text.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,52 @@ TEST_F(Sheet, TypedInputIsReadAsTheProgramReadsIt) {
         EXPECT_EQ(cell.value(), c.value) << c.typed;
         EXPECT_EQ(cell.text(), c.shown) << c.typed;
         EXPECT_FALSE(cell.has_formula());
+    }
+}
+
+// Days are numbered as a spreadsheet numbers them wherever a date meets its
+// serial: typed and shown again, in the formula bar and the automation
+// model's text, given by DATE, read from a text in a formula, written by
+// TEXT and read from a file's date cell. Day 60 is the 1900-02-29 the first
+// spreadsheet programs counted.
+TEST_F(Sheet, DatesAreTheSpreadsheetsDaysWhereverTheyAreRead) {
+    struct Case {
+        std::string date;  // as typed and as shown under yyyy-mm-dd
+        int year, month, day;
+        double serial;
+        std::string formula_bar;
+    };
+    const Case cases[] = {
+        {"1900-01-01", 1900, 1, 1, 1, "1900/1/1"},
+        {"1900-02-28", 1900, 2, 28, 59, "1900/2/28"},
+        {"1900-02-29", 1900, 2, 29, 60, "1900/2/29"},
+        {"1900-03-01", 1900, 3, 1, 61, "1900/3/1"},
+        {"2024-01-15", 2024, 1, 15, 45306, "2024/1/15"},
+    };
+    int row = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        const xl::Range typed = ws.cells(row, 1);
+        typed.set_value(c.date);
+        EXPECT_EQ(typed.value(), xl::Value::of_date(c.serial));
+        EXPECT_EQ(typed.text(), c.date);
+        EXPECT_EQ(typed.formula(), c.formula_bar);
+        EXPECT_EQ(typed.value().to_string(), c.date);
+        const std::string serial = text::float_to_str(c.serial);
+        const std::pair<std::string, xl::Value> formulas[] = {
+            {"=DATE(" + std::to_string(c.year) + "," + std::to_string(c.month) + "," + std::to_string(c.day) + ")",
+             xl::Value::of_number(c.serial)},
+            {"=\"" + c.date + "\"+0", xl::Value::of_number(c.serial)},
+            {"=TEXT(" + serial + ",\"yyyy-mm-dd\")", xl::Value::of_text(c.date)},
+        };
+        int column = 2;
+        for (const auto& [formula, value] : formulas) {
+            const xl::Range cell = ws.cells(row, column++);
+            cell.set_formula(formula);
+            EXPECT_EQ(cell.value(), value) << formula;
+        }
+        EXPECT_EQ(xl::xml::iso_date(c.date), c.serial);
+        ++row;
     }
 }
 

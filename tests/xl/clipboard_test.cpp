@@ -420,6 +420,114 @@ TEST(ClipboardArrays, APastedArrayFormulaKeepsTheBlockTheCopyBrings) {
                                                         "J2 J2:J4 =$A1:$A3*2\n");
 }
 
+// An edit that would change an array formula's block in part is refused,
+// as a spreadsheet refuses it, and changes nothing: typing into a cell of
+// the block, Delete, a paste or a cut over part of it, a cut of part of
+// it, and the automation model's writes alike. The undo history gains no
+// step.
+TEST(ClipboardArrays, AnEditOfPartOfAnArrayFormulasBlockIsRefusedAndChangesNothing) {
+    const auto path = array_book("array_refused");
+    using Edit = std::function<void(xl::Worksheet& sheet, xl::UndoHistory& undo)>;
+    const std::pair<const char*, Edit> edits[] = {
+        {"typing into a cell", [](xl::Worksheet& s, xl::UndoHistory& u) { xl::type_into(s.range("E2"), "5", u); }},
+        {"typing over its formula", [](xl::Worksheet& s, xl::UndoHistory& u) { xl::type_into(s.range("E1"), "=1", u); }},
+        {"clearing part", [](xl::Worksheet& s, xl::UndoHistory& u) { xl::clear_cells(s.range("E2:E3"), u); }},
+        {"clearing across its edge", [](xl::Worksheet& s, xl::UndoHistory& u) { xl::clear_cells(s.range("D2:F2"), u); }},
+        {"pasting over part", [](xl::Worksheet& s, xl::UndoHistory& u) { xl::paste_cells(s.range("G1:G2"), s.range("E2"), u); }},
+        {"pasting the block one row down", [](xl::Worksheet& s, xl::UndoHistory& u) { xl::paste_cells(s.range("E1:E3"), s.range("E2"), u); }},
+        {"pasting text over part", [](xl::Worksheet& s, xl::UndoHistory& u) { xl::paste_text(s.range("E3"), "1\n2\n", u); }},
+        {"cutting part", [](xl::Worksheet& s, xl::UndoHistory& u) { xl::move_cells(s.range("E2:E3"), s.range("H1"), u); }},
+        {"cutting onto part", [](xl::Worksheet& s, xl::UndoHistory& u) { xl::move_cells(s.range("G1"), s.range("E3"), u); }},
+        {"cutting the head onto the block", [](xl::Worksheet& s, xl::UndoHistory& u) { xl::move_cells(s.range("E1"), s.range("E2"), u); }},
+        {"writing a value", [](xl::Worksheet& s, xl::UndoHistory&) { s.range("E2").set_value(5.0); }},
+        {"writing a formula", [](xl::Worksheet& s, xl::UndoHistory&) { s.range("E1").set_formula("=1"); }},
+        {"writing values", [](xl::Worksheet& s, xl::UndoHistory&) { s.range("E1").set_values(xl::Block(2, 1)); }},
+        {"clearing contents", [](xl::Worksheet& s, xl::UndoHistory&) { s.range("E3").clear_contents(); }},
+        {"copying over part", [](xl::Worksheet& s, xl::UndoHistory&) { s.range("G1").copy(s.range("E2")); }},
+        {"pasting values over part",
+         [](xl::Worksheet& s, xl::UndoHistory&) {
+             s.range("G1").copy();
+             s.range("E2").paste_special(xl::PasteType::values);
+         }},
+        {"merging part", [](xl::Worksheet& s, xl::UndoHistory&) { s.range("E2:F2").merge(); }},
+    };
+    for (const auto& [how, edit] : edits) {
+        Opened opened(path);
+        xl::Worksheet& sheet = opened.sheet;
+        sheet.range("G1:G2").set_value("7");
+        try {
+            edit(sheet, opened.undo);
+            ADD_FAILURE() << how << ": not refused";
+        } catch (const xl::Error& e) {
+            EXPECT_STREQ(e.what(), "不能更改数组的某一部分。") << how;
+        }
+        EXPECT_FALSE(opened.undo.can_undo()) << how;
+        EXPECT_EQ(sheet.range("E1").formula(), "=$A1:$A3*2") << how;
+        const xl::Block values = sheet.range("E1:F3").values();
+        for (int r = 1; r <= 3; ++r) {
+            EXPECT_EQ(values.at(r, 1), xl::Value::of_number(2.0 * r)) << how;
+            EXPECT_TRUE(values.at(r, 2).empty()) << how;
+        }
+        EXPECT_EQ(sheet.range("H1").formula(), "") << how;
+        EXPECT_FALSE(sheet.range("E2").merge_cells()) << how;
+    }
+}
+
+// An edit over the whole of an array formula's block changes it whole: a
+// formula typed over one alone in its cell, a cut that lands the block
+// over itself, a paste or a write over it and beyond.
+TEST(ClipboardArrays, AnEditOverAWholeBlockChangesItWhole) {
+    const auto path = array_book("array_whole");
+    using Edit = std::function<void(xl::Worksheet& sheet, xl::UndoHistory& undo)>;
+    struct Case {
+        const char* how;
+        Edit edit;
+        const char* arrays;  // as saved
+    };
+    const Case cases[] = {
+        {"typing over a formula alone in its block",
+         [](xl::Worksheet& s, xl::UndoHistory& u) { xl::type_into(s.range("C1"), "=1+1", u); }, "E1 E1:E3 =$A1:$A3*2\n"},
+        {"cutting the block one row down",
+         [](xl::Worksheet& s, xl::UndoHistory& u) { xl::move_cells(s.range("E1:E3"), s.range("E2"), u); },
+         "C1 C1 =SUM($A1:$A3*2)\nE2 E2:E4 =$A1:$A3*2\n"},
+        {"pasting over it and beyond",
+         [](xl::Worksheet& s, xl::UndoHistory& u) { xl::paste_cells(s.range("G1:G4"), s.range("E1"), u); },
+         "C1 C1 =SUM($A1:$A3*2)\n"},
+        {"writing over it and beyond", [](xl::Worksheet& s, xl::UndoHistory&) { s.range("C1:E4").set_value(0.0); }, ""},
+    };
+    for (const Case& c : cases) {
+        Opened opened(path);
+        c.edit(opened.sheet, opened.undo);
+        EXPECT_EQ(saved_arrays(opened.book, "whole.xlsx"), c.arrays) << c.how;
+    }
+}
+
+// Every cell of an array formula's block shows the formula's value from
+// the first read on, whichever of its cells is read first: once its
+// workbook is opened, once the block is pasted into another workbook, and
+// once it is pasted over the same formula in a workbook already worked out.
+TEST(ClipboardArrays, EveryCellOfAnArrayFormulasBlockShowsItsValueAtTheFirstRead) {
+    const auto path = array_book("array_first_read");
+    const auto same_path = path.parent_path() / "same.xlsx";
+    std::filesystem::copy_file(path, same_path);
+    xl::Application app;
+    xl::UndoHistory undo{app};
+    xl::Worksheet& opened = app.workbooks().open(path).sheets().item(1);
+    EXPECT_EQ(opened.range("E3").value(), xl::Value::of_number(6)) << "opened";
+
+    xl::Worksheet& fresh = app.workbooks().add().sheets().item(1);
+    xl::Worksheet& same = app.workbooks().open(same_path).sheets().item(1);
+    for (int r = 1; r <= 3; ++r) {
+        fresh.cells(r, 1).set_value(10.0 * r);
+        same.cells(r, 1).set_value(10.0 * r);
+    }
+    ASSERT_EQ(same.range("E1:E3").values().at(3, 1), xl::Value::of_number(60));
+    xl::paste_cells(opened.range("E1:E3"), fresh.range("E1"), undo);
+    xl::paste_cells(opened.range("E1:E3"), same.range("E1"), undo);
+    EXPECT_EQ(fresh.range("E3").value(), xl::Value::of_number(60)) << "pasted into a new workbook";
+    EXPECT_EQ(same.range("E3").value(), xl::Value::of_number(60)) << "pasted over the same formula";
+}
+
 // Ctrl and an arrow: to the end of a run of filled cells, else to the next
 // filled cell, else to the sheet's edge.
 TEST_F(Clipboard, EndGoesToTheEdgeOfTheData) {

@@ -59,6 +59,7 @@ TEST(NumberText, RefusesWhatShowsNoNumber) {
         "5-",        "12 34",      "abc",        "\xC2\xA5",    "%",           "5%%",
         "\xC2\xA5" "5%", "1e999",  "2025-02-30", "2024-13-01",  "2024-1",      "2024年1月15",
         "2024/01-15", "24:00",     "10:60",      "2024-01-15x", "1122.0010.1", ".",
+        "1899-12-31",  // a day before any a spreadsheet numbers
     };
     for (const std::string& text : refused) EXPECT_FALSE(xl::read_number_text(text)) << text;
 }
