@@ -6,6 +6,7 @@
 #include "xl/xl.h"
 
 #include <cmath>
+#include <regex>
 #include <utility>
 
 namespace engine {
@@ -89,6 +90,12 @@ bool write_sumif_total(xl::Worksheet& sheet, int last_row, int amount_column, in
     return true;
 }
 
+// h:mm, h:mm:ss or h:mm:ss.fff, as a package writes a date's time.
+bool is_time_of_day(std::string_view text) {
+    static const std::regex time(R"(([01]?[0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9](\.[0-9]+)?)?)");
+    return std::regex_match(text.begin(), text.end(), time);
+}
+
 }  // namespace
 
 int LastUsedRow(xl::Worksheet& sheet) { return sheet.used_range().last_row(); }
@@ -154,9 +161,13 @@ bool DateTextsToDates(xl::Worksheet& sheet, int column) {
 }
 
 std::optional<double> pmqEXCEL::TextToDate(std::string_view s) {
-    const std::string trimmed = text::trim(s);
-    if (text::gbk_length(trimmed) > 10) return communit::TextToDate(text::gbk_cut(trimmed, 10));
-    return communit::TextToDate(s);
+    // The date is cut off at its time, never at a length: a cut after ten
+    // bytes read 2023年2月28日 as the 2nd and "2023/2/1 0:00:00" as the 10th.
+    const std::string_view trimmed = text::trim_view(s);
+    const std::size_t blank = trimmed.find_last_of(' ');
+    if (blank != std::string_view::npos && is_time_of_day(trimmed.substr(blank + 1)))
+        return communit::TextToDate(text::trim_view(trimmed.substr(0, blank)));
+    return communit::TextToDate(trimmed);
 }
 
 void pmqEXCEL::FillPlaceholders(xl::Workbook& book, const xminfo& project) {

@@ -32,8 +32,8 @@ public:
     // Number (20120305) and text cells of the column from row 2 that read
     // as dates become dates; the others keep what was typed.
     static bool ColumnIsDate(xl::Worksheet& sheet, int column);
-    // TextToDate of the trimmed text cut to 10 bytes (code page 936): a
-    // date followed by a time keeps its date.
+    // TextToDate of the trimmed text; a date followed by a time of day
+    // ("2012-03-05 10:30:00", "2023/2/1 0:00:00") gives its date.
     static std::optional<double> TextToDate(std::string_view text);
 
     // --- Working-paper headers.

@@ -178,6 +178,23 @@ TEST_F(PastedCells, BlankAndDashAmountsAndEmptyDatesStillImport) {
               (std::vector<std::string>{"null|0", "2023-03-02|0"}));
 }
 
+// Date texts as a package writes them, with or without a time of day,
+// import as the day they name.
+TEST_F(PastedCells, DateTextsImportAsTheDayTheyName) {
+    const std::vector<std::pair<const char*, const char*>> dates = {
+        {"2023年2月28日", "2023-02-28"},   {"2023年12月31日", "2023-12-31"}, {"2023/2/1 0:00:00", "2023-02-01"},
+        {"2023-03-05 10:30:00", "2023-03-05"}, {"2023/2/8", "2023-02-08"},
+    };
+    std::vector<Row> vouchers = voucher_rows();
+    for (std::size_t i = 0; i < dates.size(); ++i) vouchers = with_cell(vouchers, int(i) + 2, 1, T(dates[i].first));
+    books({{"凭证表", vouchers}});
+    ASSERT_TRUE(import(Import::vouchers));
+    EXPECT_TRUE(shown().empty());
+    std::vector<std::string> expected;
+    for (const auto& [text, day] : dates) expected.push_back(day);
+    EXPECT_EQ(rows("select 日期 from 凭证表 where 凭证编号 in ('1', '2', '3', '4', '5') order by val(凭证编号)"), expected);
+}
+
 struct CodeCase {
     const char* shows;
     Import import;

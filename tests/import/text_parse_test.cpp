@@ -43,14 +43,22 @@ TEST(TextToDate, TheFormsAuditorsType) {
         EXPECT_EQ(shown(communit::TextToDate(c.text)), c.date ? c.date : "none") << c.text;
 }
 
-// The sheet helpers cut a long text to 10 bytes first.
+// The sheet helpers read the whole text, less a time of day after the date.
 TEST(TextToDate, TheSheetHelpersKeepTheDateOfADateAndTime) {
     const DateCase cases[] = {
         {"2012-03-05 10:30:00", "2012-03-05"},
+        {"2023/2/1 0:00:00", "2023-02-01"},
+        {"2023-2-1 00:00", "2023-02-01"},
+        {"2012年3月5日 9:05:07.250", "2012-03-05"},
         {"  2012-3-5  ", "2012-03-05"},
-        {"2012年03月05日", nullptr},  // its first 10 bytes end before the day
-        {"2012年3月5日", "2012-03-05"},
+        {"2012 - 3 - 5", "2012-03-05"},
+        {"2012年03月05日", "2012-03-05"},
+        {"2023年2月28日", "2023-02-28"},
+        {"2023年12月31日", "2023-12-31"},
         {"20120305", "2012-03-05"},
+        {"2023年2月30日", nullptr},
+        {"2012-03-05 25:00", nullptr},  // no time of day: the text is no date
+        {"2012-03-05abc", nullptr},
     };
     for (const DateCase& c : cases)
         EXPECT_EQ(shown(engine::pmqEXCEL::TextToDate(c.text)), c.date ? c.date : "none") << c.text;
