@@ -4,6 +4,7 @@
 // drawn, every working paper generated and the trial balance filled. The
 // papers are then read back.
 
+#include "../support/used_cells.h"
 #include "batch_fixture.h"
 #include "demo_ledger.h"
 #include "engine/sheet_fillers.h"
@@ -60,16 +61,10 @@ protected:
 // "sheet!A1 =formula #REF!".
 std::vector<std::string> formula_errors(xl::Workbook& book) {
     std::vector<std::string> out;
-    for (int s = 1; s <= book.sheets().count(); ++s) {
-        xl::Worksheet& sheet = book.sheets().item(s);
-        const xl::Range used = sheet.used_range();
-        for (int r = used.row(); r <= used.last_row(); ++r)
-            for (int c = used.column(); c <= used.last_column(); ++c) {
-                const xl::Range cell = sheet.cells(r, c);
-                if (cell.has_formula() && cell.value().kind == xl::ValueKind::error)
-                    out.push_back(sheet.name() + "!" + cell.address() + " " + cell.formula() + " " + cell.value().text);
-            }
-    }
+    test_support::for_each_used_cell(book, [&](xl::Worksheet& sheet, const xl::Range& cell) {
+        if (cell.has_formula() && cell.value().kind == xl::ValueKind::error)
+            out.push_back(sheet.name() + "!" + cell.address() + " " + cell.formula() + " " + cell.value().text);
+    });
     return out;
 }
 

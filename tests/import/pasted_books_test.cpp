@@ -6,14 +6,15 @@
 // numbers.
 
 #include "../host/batch_run.h"
+#include "../support/used_cells.h"
 #include "addin_fixture.h"
 #include "demo_ledger.h"
 #include "text/text.h"
 #include "xl/xl.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <algorithm>
 #include <map>
 
 namespace {
@@ -176,16 +177,10 @@ protected:
         for (const auto& entry : fs::directory_iterator(project_folder(project))) {
             if (entry.path().extension() != ".xlsx") continue;
             xl::Workbook& book = reader.workbooks().open(entry.path());
-            for (int s = 1; s <= book.sheets().count(); ++s) {
-                xl::Worksheet& sheet = book.sheets().item(s);
-                const xl::Range used = sheet.used_range();
-                for (int r = used.row(); r <= used.last_row(); ++r)
-                    for (int c = used.column(); c <= used.last_column(); ++c) {
-                        const xl::Range cell = sheet.cells(r, c);
-                        cells[entry.path().filename().string() + "/" + sheet.name() + "!" + cell.address()] =
-                            cell.formula() + " " + cell.value().to_string();
-                    }
-            }
+            test_support::for_each_used_cell(book, [&](xl::Worksheet& sheet, const xl::Range& cell) {
+                cells[entry.path().filename().string() + "/" + sheet.name() + "!" + cell.address()] =
+                    cell.formula() + " " + cell.value().to_string();
+            });
             book.close();
         }
         return cells;
