@@ -252,11 +252,8 @@ void DGImport::ExecSQLFailingImport(std::string_view sql) { ExecSQLFailingImport
 jet::Query& DGImport::Prepare(std::string_view sql, const Params& params) {
     os::busy_tick();
     jet::Query& query = *query_;
-    query.close();
-    query.clear();
     // Without parameters the text runs as it stands (":" is no parameter).
-    query.set_param_check(!params.empty());
-    query.add(sql);
+    communit::Prepare(query, {sql}, params.empty() ? communit::Colon::text : communit::Colon::parameter);
     for (const auto& [name, value] : params) query.set_param(name, value);
     return query;
 }
@@ -571,9 +568,9 @@ DGImport::InputArea DGImport::VoucherSheet() {
 }
 
 bool DGImport::ImportVouchers() {
-    if (!ok() || !codes_may_go_on(excel_, {kVoucherCodes})) return false;
+    if (!ok()) return false;
     const InputArea input = VoucherSheet();
-    return input.sheet && RunImport([&] {
+    return input.sheet && codes_may_go_on(excel_, {kVoucherCodes}) && RunImport([&] {
         WriteVouchers(input);
         return true;
     });

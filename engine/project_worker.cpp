@@ -87,7 +87,6 @@ void DgHandle::ExecSQLShowingError(std::string_view sql) {
     if (!query_) return;
     os::busy_tick();
     jet::Query& query = *query_;
-    const bool param_check = query.param_check();
     try {
         communit::Prepare(query, {sql}, communit::Colon::text);
         query.exec_sql();
@@ -95,7 +94,6 @@ void DgHandle::ExecSQLShowingError(std::string_view sql) {
     } catch (const std::exception&) {
         ui::show_plain("error:" + std::string(sql) + "\r" + query.connection().connection_string());
     }
-    query.set_param_check(param_check);
 }
 
 void DgHandle::CompactDb(const fs::path& file) {

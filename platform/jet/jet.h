@@ -242,7 +242,6 @@ public:
     // Parameter parsing (on by default): ":name" outside quoted literals is
     // a parameter. Off, the text runs as it stands (":" stays literal).
     void set_param_check(bool on);
-    bool param_check() const { return param_check_; }
     // Names in order of first appearance, as written.
     std::vector<std::string> parameter_names() const;
     // Sets a parameter (name without ":", any case). Error when the text
