@@ -784,10 +784,7 @@ void Range::merge() const {
     for_stored(sheet, block, [&](RowData& row, Cell& cell) {
         if (row.index != ref_.first.row || cell.column != ref_.first.column) empty_contents(cell);
     });
-    RangeRef merge = ref_;
-    merge.kind = RangeRef::Kind::cells;
-    merge.first.row_absolute = merge.first.column_absolute = merge.last.row_absolute = merge.last.column_absolute = false;
-    sheet.merges.push_back(merge);
+    sheet.merges.push_back(cell_range(ref_.first.row, ref_.first.column, ref_.last.row, ref_.last.column));
     prune_rows(sheet, ref_);
     touch_cells(*sheet_, ref_);
 }
