@@ -87,6 +87,7 @@ struct ColumnData {
     bool hidden = false;
     std::uint32_t style = 0;
     bool plain() const { return width < 0 && !hidden && style == 0; }
+    bool operator==(const ColumnData&) const = default;
 };
 
 // A sheet's part as read: the XML around sheetData (kept to carry what we do
@@ -156,6 +157,7 @@ struct BookData {
         int sheet = -1;
         std::string formula;
         bool hidden = false;
+        bool operator==(const Name&) const = default;
     };
     std::vector<Name> names;
     // Parts carried untouched, by zip name.

@@ -129,7 +129,13 @@ struct Calculation::Graph {
         c.state = State::gone;
         auto& index = sheets[c.sheet];
         index.formulas.erase({c.row, c.column});
-        if (c.array_rows > 0) std::erase_if(index.array_parts, [&](auto& part) { return part.second == id; });
+        if (c.array_rows == 0) return;
+        // The block's other cells no longer lead to a formula.
+        for_stored(c.sheet->data(), c.block(), [&](RowData& row, Cell& cell) {
+            auto part = index.array_parts.find({row.index, cell.column});
+            if (part != index.array_parts.end() && part->second == id) cell.array_part = false;
+        });
+        std::erase_if(index.array_parts, [&](auto& part) { return part.second == id; });
     }
 
     Watch& watch(Worksheet& sheet, const RangeRef& block) {

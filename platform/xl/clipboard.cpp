@@ -18,14 +18,15 @@ namespace xl {
 namespace {
 
 // Runs a change kept as one undo step; a change that fails half-way is
-// still kept, so that what it did can be undone.
+// still kept, so that what it did can be undone, and one refused before it
+// changed anything leaves no step.
 template <typename F>
 void undoable(UndoHistory& undo, F change) {
     UndoStep step;
     try {
         change(step);
     } catch (...) {
-        undo.add(std::move(step));
+        if (!step.unchanged()) undo.add(std::move(step));
         throw;
     }
     undo.add(std::move(step));
@@ -322,7 +323,6 @@ private:
 }  // namespace
 
 void type_into(const Range& cell, std::string_view input, UndoHistory& undo) {
-    require_whole_arrays(cell.worksheet(), {cell.ref()});
     undoable(undo, [&](UndoStep& step) {
         step.keep(cell.worksheet(), cell.ref());
         cell.set_value(input);
@@ -330,7 +330,6 @@ void type_into(const Range& cell, std::string_view input, UndoHistory& undo) {
 }
 
 void clear_cells(const Range& block, UndoHistory& undo) {
-    require_whole_arrays(block.worksheet(), {block.ref()});
     undoable(undo, [&](UndoStep& step) {
         step.keep(block.worksheet(), block.ref());
         block.clear_contents();
@@ -339,6 +338,7 @@ void clear_cells(const Range& block, UndoHistory& undo) {
 
 Range paste_cells(const Range& source, const Range& destination, UndoHistory& undo) {
     const Range target(destination.worksheet(), landing(source.ref(), destination));
+    // The copy checks only the part its source's stored cells reach.
     require_whole_arrays(target.worksheet(), {target.ref()});
     undoable(undo, [&](UndoStep& step) {
         step.keep(target.worksheet(), target.ref());

@@ -229,9 +229,6 @@ Operand fn_concatenate(Evaluator& e, const Node& call) {
 
 // --- dates
 
-// The spreadsheet's day numbers run from 0 (1900-01-00) to 9999-12-31.
-constexpr double last_day = 2958465;
-
 Operand fn_date(Evaluator& e, const Node& call) {
     double year = std::trunc(e.number_arg(call.args[0]));
     double month = std::trunc(e.number_arg(call.args[1]));
@@ -244,14 +241,14 @@ Operand fn_date(Evaluator& e, const Node& call) {
                             : date_serial({.year = int(months / 12), .month = int(months % 12) + 1, .day = 1});
     if (!first) fail(bad_number);
     double serial = *first + day - 1;
-    if (serial < 0 || serial > last_day) fail(bad_number);
+    if (serial < 0 || serial > last_serial_day) fail(bad_number);
     return Operand::of(number(serial));
 }
 
 template <typename Part>
 Operand date_part(Evaluator& e, const Node& call, Part part) {
     double day = std::floor(e.number_arg(call.args[0]));
-    if (day < 0 || day > last_day) fail(bad_number);
+    if (day < 0 || day > last_serial_day) fail(bad_number);
     return Operand::of(number(part(serial_date(day))));
 }
 Operand fn_year(Evaluator& e, const Node& call) { return date_part(e, call, [](const text::DateTime& d) { return d.year; }); }

@@ -430,9 +430,6 @@ constexpr std::array<std::string_view, 7> day_names = {"Sunday",   "Monday", "Tu
                                                         "Thursday", "Friday", "Saturday"};
 constexpr std::array<std::string_view, 7> chinese_day_names = {"日", "一", "二", "三", "四", "五", "六"};
 
-// The largest serial with a calendar day (9999-12-31).
-constexpr double last_date_serial = 2958466;
-
 std::string padded(long long value, int width) {
     std::string s = std::to_string(value);
     if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), '0');
@@ -441,7 +438,7 @@ std::string padded(long long value, int width) {
 
 std::string render_date(const Section& section, double serial) {
     // A negative serial or one past 9999 has no date: the cell shows #.
-    if (serial < 0 || serial >= last_date_serial) return std::string(11, '#');
+    if (serial < 0 || serial >= last_serial_day + 1) return std::string(11, '#');
     int decimals = 0;
     for (const Token& t : section.tokens)
         if (t.kind == Kind::subsecond) decimals = std::max(decimals, std::min(t.width, 3));

@@ -397,7 +397,8 @@ void Range::set_values(const Block& block) const {
 namespace {
 
 // A formula into every cell of a range, each cell's as written for the
-// top-left one.
+// top-left one. The caller marks the cells changed: typed rows do so once
+// for their whole block.
 void store_formulas(const Range& range, std::string_view formula) {
     auto& book = book_of(range);
     auto& sheet = sheet_of(range);
@@ -409,7 +410,6 @@ void store_formulas(const Range& range, std::string_view formula) {
                             : move_relative_references(formula, r - ref.first.row, c - ref.first.column);
             store_formula(cell_at(sheet, r, c), book.strings.add(text) + 1);
         }
-    touch_cells(range.worksheet(), ref);
 }
 
 }  // namespace
@@ -497,6 +497,7 @@ void Range::set_formula(std::string_view formula) const {
     if (formula.empty() || formula.front() != '=') return set_value(formula);
     require_whole_arrays(*sheet_, {ref_});
     store_formulas(*this, formula);
+    touch_cells(*sheet_, bounded(*this));
 }
 
 bool Range::has_formula() const {
@@ -783,10 +784,7 @@ void Range::merge() const {
     for_stored(sheet, block, [&](RowData& row, Cell& cell) {
         if (row.index != ref_.first.row || cell.column != ref_.first.column) empty_contents(cell);
     });
-    RangeRef merge = ref_;
-    merge.kind = RangeRef::Kind::cells;
-    merge.first.row_absolute = merge.first.column_absolute = merge.last.row_absolute = merge.last.column_absolute = false;
-    sheet.merges.push_back(merge);
+    sheet.merges.push_back(cell_range(ref_.first.row, ref_.first.column, ref_.last.row, ref_.last.column));
     prune_rows(sheet, ref_);
     touch_cells(*sheet_, ref_);
 }

@@ -14,6 +14,9 @@
 
 namespace xl {
 
+// The serial of 9999-12-31, the last day a serial stands for.
+constexpr double last_serial_day = 2958465;
+
 // The serial of a day and time of years 1 to 9999 (1900-02-29 is day 60;
 // days before 1900 count on backwards); nullopt for a day or time that does
 // not exist.

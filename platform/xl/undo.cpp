@@ -251,6 +251,15 @@ struct UndoStep::Kept {
                 columns.emplace_back(*it);
     }
 
+    bool unchanged() const {
+        if (!sheet) return book->data().names == names;
+        Kept now;
+        now.sheet = sheet;
+        now.block = block;
+        now.read();
+        return now.cells == cells && now.merges == merges && now.columns == columns;
+    }
+
     // Puts the kept state into the sheet and keeps the sheet's instead.
     void exchange_cells() {
         auto& data = sheet->data();
@@ -344,6 +353,10 @@ void UndoStep::keep_names(Workbook& book) {
 }
 
 bool UndoStep::empty() const { return kept_.empty(); }
+
+bool UndoStep::unchanged() const {
+    return std::all_of(kept_.begin(), kept_.end(), [](const Kept& kept) { return kept.unchanged(); });
+}
 
 std::size_t UndoStep::bytes() const {
     std::size_t n = sizeof *this;

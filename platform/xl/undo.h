@@ -28,6 +28,9 @@ public:
     // The workbook's defined names as they stand now.
     void keep_names(Workbook& book);
     bool empty() const;
+    // True while everything kept still stands as it was kept: undoing the
+    // step would change nothing.
+    bool unchanged() const;
     // Memory the step holds.
     std::size_t bytes() const;
 

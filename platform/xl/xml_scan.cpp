@@ -293,12 +293,6 @@ std::string decode(std::string_view raw) {
     return out;
 }
 
-void check_text(std::string_view text) {
-    bool references = false;
-    auto flaw = find_flaw(text, Data::text, references);
-    if (flaw.at != npos) throw Malformed(at_text(flaw.at) + flaw.what);
-}
-
 Scanner::Scanner(std::string_view xml, Kind kind) : xml_(xml), kind_(kind) {
     // A byte-order mark may open a part.
     if (kind_ == Kind::document && xml_.starts_with("\xEF\xBB\xBF")) pos_ = 3;

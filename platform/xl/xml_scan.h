@@ -36,9 +36,6 @@ void escape(std::string& out, std::string_view text, bool attribute = false);
 // References (&amp; &#20013; ...) resolved, and Excel's _xHHHH_ escapes.
 // Throws Malformed for a reference XML does not define.
 std::string decode(std::string_view raw);
-// Throws Malformed unless text is character data XML allows between tags:
-// UTF-8, no control characters, references well formed, no "]]>".
-void check_text(std::string_view text);
 
 class Scanner {
 public:
