@@ -37,8 +37,9 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Files beside 报表.xlsx that are the user's, named as the report that
-// found saves removing them: each stays whatever is saved beside it.
+// Files beside 报表.xlsx that are the user's though they look like a save's
+// temporary files (numbered copies, backups, an editor's lock): each stays
+// whatever is saved beside it.
 inline std::vector<std::string> users_look_alikes(const std::string& file) {
     return {file + ".~1", file + ".~2025", file + ".~20240301.backup", file + ".~3.bak123", file + ".~99.abcdef",
             "." + file + ".copy-Ab12Cd", ".~lock." + file + "#"};
