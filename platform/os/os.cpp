@@ -231,7 +231,6 @@ void copy_file(const fs::path& from, const fs::path& to, Existing existing) {
     if (existing == Existing::refuse && fs::exists(fs::symlink_status(to, ec)))
         fail(FailureKind::exists, "the target file exists", to);
 
-    remove_save_leftovers(to);
     const fs::path temp = temp_beside(to);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) fail_writing(std::error_code(errno, std::generic_category()));
@@ -347,6 +346,7 @@ void remove_leftovers(const fs::path& folder, Names names) {
 }  // namespace
 
 fs::path temp_beside(const fs::path& file) {
+    remove_save_leftovers(file);
     static std::mutex mutex;
     static std::mt19937_64 random{std::random_device{}()};
     std::uint64_t draw;
