@@ -134,8 +134,11 @@ void spawn_detached(const fs::path& program, const std::vector<std::string>& arg
 class RealDesktop : public Desktop {
 public:
     // Absolute, so that no target can read as an option of xdg-open.
-    // xdg-open ends within moments when it has handed the target on, or has
-    // found nothing to open it with (no file manager on a bare desktop).
+    // xdg-open may hand the target on and end at once, or (on a bare
+    // desktop) run the handler itself and end only when the handler ends, or
+    // fail when nothing opens the target (status 3). The watch waits at most
+    // 3 s: a failure within them is reported, and a handler still running
+    // then counts as opened.
     void open(const fs::path& target) override {
         spawn_detached("xdg-open", {fs::absolute(target).string()}, std::chrono::seconds(3));
     }
