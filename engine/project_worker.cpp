@@ -128,7 +128,6 @@ void DgHandle::EmptyProjectTables() {
 
 bool DgHandle::WriteTemplate(const fs::path& target) {
     const fs::path source = project_database(project_.path);
-    os::remove_save_leftovers(target);
     const fs::path temp = os::temp_beside(target);
     // Closed, the database holds every change in its own file, unless
     // another connection keeps it open: the check of the copy tells.

@@ -159,7 +159,6 @@ std::string Registry::to_text() const {
 
 void Registry::save(const std::filesystem::path& file) const {
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-    os::remove_save_leftovers(file);
     const std::filesystem::path temp = os::temp_beside(file);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -175,6 +175,7 @@ void Package::put(const std::string& name, std::string bytes) {
     if (Part* part = find(name)) {
         part->bytes = std::move(bytes);
         part->xml.reset();
+        part->checked = false;
     } else {
         parts_.push_back(Part{name, std::move(bytes), nullptr});
     }
@@ -186,7 +187,7 @@ pugi::xml_document& Package::xml(const std::string& name) {
     if (!part->xml) {
         // Checked first: text that is not well-formed, or nested deeper than
         // any real document, never becomes a tree.
-        check_part(part->name, part->bytes);
+        if (!part->checked) check_part(part->name, part->bytes);
         auto xml = std::make_unique<pugi::xml_document>();
         auto result = xml->load_buffer(part->bytes.data(), part->bytes.size(), xml_parse_options, pugi::encoding_utf8);
         if (!result) throw Error(os::FailureKind::damaged, "文档部件 " + name + " 格式错误: " + result.description());
@@ -196,9 +197,12 @@ pugi::xml_document& Package::xml(const std::string& name) {
     return *part->xml;
 }
 
-void Package::check_xml_parts() const {
+void Package::check_xml_parts() {
     for (auto& part : parts_)
-        if (!part.xml && (part.name.ends_with(".xml") || part.name.ends_with(".rels"))) check_part(part.name, part.bytes);
+        if (!part.xml && (part.name.ends_with(".xml") || part.name.ends_with(".rels"))) {
+            check_part(part.name, part.bytes);
+            part.checked = true;
+        }
 }
 
 void Package::save(const std::filesystem::path& path) const {

@@ -37,7 +37,8 @@ public:
     pugi::xml_document& xml(const std::string& part);
     // Throws Error naming the first XML part (.xml, .rels) that is not
     // well-formed: a document is refused whole, whichever part is broken.
-    void check_xml_parts() const;
+    // A part checked here is not scanned again when parsed.
+    void check_xml_parts();
     // Saves through a temporary file renamed over the target.
     void save(const std::filesystem::path& path) const;
 
@@ -64,6 +65,7 @@ private:
         std::string name;
         std::string bytes;
         std::unique_ptr<pugi::xml_document> xml;  // when parsed, the truth
+        bool checked = false;                      // bytes found well-formed
     };
     Part* find(const std::string& part);
     const Part* find(const std::string& part) const;

@@ -319,7 +319,6 @@ bool in_use(const std::filesystem::path& file) { return std::filesystem::exists(
 // over target; on any failure the temporary file goes and target stays.
 template <class Write>
 void replace_through_temporary(const std::filesystem::path& target, Write write) {
-    os::remove_save_leftovers(target);
     std::filesystem::path temp = os::temp_beside(target);
     try {
         write(temp);

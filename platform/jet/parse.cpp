@@ -19,8 +19,9 @@ bool name_char(unsigned char c) {
 }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-[[noreturn]] void fail(std::string_view what, std::string_view sql) {
-    throw Error("Jet SQL: " + std::string(what), std::string(sql));
+[[noreturn]] void fail(std::string_view what, std::string_view sql, os::FailureKind kind = os::FailureKind::other,
+                       const std::string& item = {}) {
+    throw Error(kind, "Jet SQL: " + std::string(what), std::string(sql), {}, item);
 }
 
 class Lexer {
@@ -208,10 +209,11 @@ private:
     void expect_symbol(std::string_view s) {
         if (!accept_symbol(s)) error("expected '" + std::string(s) + "'");
     }
-    [[noreturn]] void error(const std::string& what) const {
+    [[noreturn]] void error(const std::string& what, os::FailureKind kind = os::FailureKind::other,
+                            const std::string& item = {}) const {
         const Token& t = peek();
         std::string near = t.kind == Tok::End ? "end of statement" : "'" + t.text + "'";
-        fail(what + " near " + near, sql_);
+        fail(what + " near " + near, sql_, kind, item);
     }
     std::string name() {
         const Token& t = peek();
@@ -227,9 +229,7 @@ private:
     long long integer() {
         const Token& t = peek();
         if (t.kind == Tok::End) error("expected a number");
-        if (t.kind != Tok::Number)
-            throw Error(os::FailureKind::bad_number, "Jet SQL: expected a number near '" + t.text + "'",
-                        std::string(sql_), {}, t.text);
+        if (t.kind != Tok::Number) error("expected a number", os::FailureKind::bad_number, t.text);
         return text::str_to_int_def(take().text, 0);
     }
 

@@ -134,8 +134,11 @@ void spawn_detached(const fs::path& program, const std::vector<std::string>& arg
 class RealDesktop : public Desktop {
 public:
     // Absolute, so that no target can read as an option of xdg-open.
-    // xdg-open ends within moments when it has handed the target on, or has
-    // found nothing to open it with (no file manager on a bare desktop).
+    // xdg-open may hand the target on and end at once, or (on a bare
+    // desktop) run the handler itself and end only when the handler ends, or
+    // fail when nothing opens the target (status 3). The watch waits at most
+    // 3 s: a failure within them is reported, and a handler still running
+    // then counts as opened.
     void open(const fs::path& target) override {
         spawn_detached("xdg-open", {fs::absolute(target).string()}, std::chrono::seconds(3));
     }
@@ -231,7 +234,6 @@ void copy_file(const fs::path& from, const fs::path& to, Existing existing) {
     if (existing == Existing::refuse && fs::exists(fs::symlink_status(to, ec)))
         fail(FailureKind::exists, "the target file exists", to);
 
-    remove_save_leftovers(to);
     const fs::path temp = temp_beside(to);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) fail_writing(std::error_code(errno, std::generic_category()));
@@ -347,6 +349,7 @@ void remove_leftovers(const fs::path& folder, Names names) {
 }  // namespace
 
 fs::path temp_beside(const fs::path& file) {
+    remove_save_leftovers(file);
     static std::mutex mutex;
     static std::mt19937_64 random{std::random_device{}()};
     std::uint64_t draw;

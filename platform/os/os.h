@@ -108,7 +108,9 @@ void copy_file(const std::filesystem::path& from, const std::filesystem::path& t
 // digits marking this machine, PID the writing process, RANDOM 16 hex
 // digits), is one no user file takes by accident, and tells which process
 // wrote it. The libraries that write it may add their own endings (the zip
-// library ".XXXXXX", the database "-wal", "-shm", "-journal").
+// library ".XXXXXX", the database "-wal", "-shm", "-journal"). Taking the
+// name first removes what earlier writes of file left (remove_save_leftovers
+// below), so that no write forgets to.
 std::filesystem::path temp_beside(const std::filesystem::path& file);
 
 // Removes what writes of file left when their process ended before the

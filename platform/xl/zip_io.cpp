@@ -262,7 +262,6 @@ std::size_t ZipReader::Stream::read(char* buffer, std::size_t size) {
 }
 
 ZipWriter::ZipWriter(const std::filesystem::path& target) : target_(target) {
-    os::remove_save_leftovers(target);
     temp_ = os::temp_beside(target);
     int code = 0;
     archive_ = zip_open(temp_.c_str(), ZIP_CREATE | ZIP_EXCL, &code);

@@ -100,7 +100,7 @@ private:
 
 class ZipWriter {
 public:
-    // Removes what earlier writes of target left (os::remove_save_leftovers).
+    // Removes what earlier writes of target left (os::temp_beside).
     explicit ZipWriter(const std::filesystem::path& target);
     ~ZipWriter();  // discards an uncommitted package
     ZipWriter(const ZipWriter&) = delete;

@@ -8,7 +8,7 @@
 #include "com/registry.h"
 #include "com/server.h"
 
-#include "../os/leftovers.h"
+#include "../support/leftovers.h"
 
 namespace fs = std::filesystem;
 

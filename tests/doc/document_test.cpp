@@ -1,7 +1,7 @@
 // Opening, find and replace over the body, saving: what lands in the file.
 
 #include "doc/doc.h"
-#include "../os/leftovers.h"
+#include "../support/leftovers.h"
 #include "docx_fixture.h"
 
 #include <gmock/gmock.h>

@@ -5,7 +5,7 @@
 
 #include "engine/project_registry.h"
 
-#include "../os/leftovers.h"
+#include "../support/leftovers.h"
 #include "engine_fixture.h"
 #include "text/text.h"
 

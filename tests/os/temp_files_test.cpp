@@ -2,7 +2,7 @@
 // that removes only the leftovers of our own writes whose process has
 // ended, never the user's files beside them.
 
-#include "leftovers.h"
+#include "../support/leftovers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // workbook; the next save of that workbook removes it, and only it: the
 // user's files beside the workbook stay, however alike their names.
 
-#include "../os/leftovers.h"
+#include "../support/leftovers.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>

@@ -25,9 +25,11 @@ inline pid_t ended_process() {
 }
 
 // The temporary name a save of file by process pid would take, with a
-// library's ending (".Ab12cD", "-wal", ...) when given.
+// library's ending (".Ab12cD", "-wal", ...) when given. It is taken for the
+// file's name in a folder that does not exist, since taking it beside file
+// would remove the leftovers a test has already written there.
 inline std::filesystem::path leftover_of(const std::filesystem::path& file, pid_t pid, const std::string& ending = "") {
-    std::string name = os::temp_beside(file).filename().string();
+    std::string name = os::temp_beside(std::filesystem::path("/nonexistent") / file.filename()).filename().string();
     const std::string ours = "-" + std::to_string(getpid()) + "-";
     name.replace(name.find(ours), ours.size(), "-" + std::to_string(pid) + "-");
     return file.parent_path() / (name + ending);
@@ -37,8 +39,9 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Files beside 报表.xlsx that are the user's, named as the report that
-// found saves removing them: each stays whatever is saved beside it.
+// Files beside 报表.xlsx that are the user's though they look like a save's
+// temporary files (numbered copies, backups, an editor's lock): each stays
+// whatever is saved beside it.
 inline std::vector<std::string> users_look_alikes(const std::string& file) {
     return {file + ".~1", file + ".~2025", file + ".~20240301.backup", file + ".~3.bak123", file + ".~99.abcdef",
             "." + file + ".copy-Ab12Cd", ".~lock." + file + "#"};
